@@ -1,0 +1,36 @@
+#pragma once
+// The application object: the settings record, the single-instance start event and the
+// start-up and shutdown of the platform services.
+
+#include <windows.h>
+
+#include "app/settings.h"
+#include "framework/application_win.h"
+#include "framework/sync_win.h"
+
+class CMireloApp : public fw::Application, public Settings {
+public:
+    CMireloApp();
+
+    // Guards the settings that worker threads copy; the UI thread holds it while changing them.
+    fw::Mutex SettingsLock;
+    HANDLE StartEvent = nullptr;
+
+protected:
+    bool InitInstance() override;
+    int ExitInstance() override;
+
+private:
+    bool OleStarted = false;
+    bool GdiplusStarted = false;
+    ULONG_PTR GdiplusToken = 0;
+};
+
+CMireloApp& App();
+
+inline constexpr wchar_t START_EVENT_NAME[] = L"TARNWICK_Mirelo_EVENT_START";
+inline constexpr wchar_t APP_USER_MODEL_ID[] = L"Mirelo.AppID.NoVersion";
+inline constexpr wchar_t COMPANY_KEY[] = L"Tarnwick";
+
+// The first instance's thread that turns a second start into the in-the-tray notice.
+unsigned StartEventThreadProc(void* mainFrame);

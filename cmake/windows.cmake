@@ -1,0 +1,60 @@
+# Windows build (MinGW-w64): mirelo.exe and the Windows-side tests.
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# Windows-side tests run under Wine; the test command prepares the prefix and the display.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine_run.sh)
+
+# Icons, the cursor and the shot sound are generated from source at build time.
+set(GENERATED_RES_DIR ${CMAKE_BINARY_DIR}/generated)
+set(GENERATED_RES_FILES
+    ${GENERATED_RES_DIR}/tray_normal.ico
+    ${GENERATED_RES_DIR}/tray_saved.ico
+    ${GENERATED_RES_DIR}/tray_error.ico
+    ${GENERATED_RES_DIR}/region_cross.cur
+    ${GENERATED_RES_DIR}/shot_sound.wav)
+add_custom_command(
+    OUTPUT ${GENERATED_RES_FILES}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make_resources.py ${GENERATED_RES_DIR}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_resources.py
+    COMMENT "Generating icons, cursor and shot sound")
+add_custom_target(generated_resources DEPENDS ${GENERATED_RES_FILES})
+
+file(GLOB FRAMEWORK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/framework/*.cpp)
+list(FILTER WIN_SOURCES EXCLUDE REGEX "app/main_win\\.cpp$")
+
+set(WIN_LIBS gdiplus comctl32 shell32 ole32 oleaut32 uuid dwmapi winmm shlwapi user32 gdi32 advapi32)
+
+add_library(mirelo_win STATIC ${FRAMEWORK_SOURCES} ${WIN_SOURCES})
+target_include_directories(mirelo_win PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(mirelo_win PUBLIC mirelo_core ${WIN_LIBS})
+
+set(RC_FILE ${CMAKE_SOURCE_DIR}/resources/mirelo.rc)
+file(GLOB RC_DEPENDS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
+set_source_files_properties(${RC_FILE} PROPERTIES OBJECT_DEPENDS "${GENERATED_RES_FILES};${RC_DEPENDS}")
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${GENERATED_RES_DIR} -I${CMAKE_SOURCE_DIR}/resources -c65001")
+enable_language(RC)
+
+add_executable(mirelo WIN32 ${CMAKE_SOURCE_DIR}/app/main_win.cpp ${RC_FILE})
+add_dependencies(mirelo generated_resources)
+target_link_libraries(mirelo PRIVATE mirelo_win)
+target_link_options(mirelo PRIVATE -municode -static -static-libgcc -static-libstdc++)
+
+# GoogleTest for Windows, built from the sources of Debian's googletest package.
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+target_compile_options(gtest PRIVATE -Wno-error)
+target_compile_options(gtest_main PRIVATE -Wno-error)
+
+file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
+if(WIN_TEST_SOURCES)
+    add_executable(mirelo_win_tests ${WIN_TEST_SOURCES} ${RC_FILE})
+    add_dependencies(mirelo_win_tests generated_resources)
+    target_link_libraries(mirelo_win_tests PRIVATE mirelo_win gtest gtest_main)
+    target_link_options(mirelo_win_tests PRIVATE -static -static-libgcc -static-libstdc++)
+    include(GoogleTest)
+    gtest_add_tests(TARGET mirelo_win_tests SOURCES ${WIN_TEST_SOURCES})
+endif()

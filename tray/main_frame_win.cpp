@@ -1,0 +1,167 @@
+#include "tray/main_frame_win.h"
+
+#include <windowsx.h>
+
+#include <cwchar>
+#include <vector>
+
+#include "app/mirelo_app_win.h"
+#include "capture/capture_worker_win.h"
+#include "framework/gdiplus_win.h"
+#include "framework/thread_win.h"
+#include "resources/resource.h"
+#include "tray/messages.h"
+#include "tray/notify_icon_data_win.h"
+
+namespace {
+
+constexpr wchar_t FRAME_CLASS_NAME[] = L"MireloMainFrame";
+constexpr DWORD FRAME_STYLE = WS_OVERLAPPEDWINDOW | 0x8000;  // with the add-to-title flag
+constexpr DWORD SHUTDOWN_POLL_MILLISECONDS = 10;
+
+// The CLSID of the first GDI+ encoder whose MIME type is exactly mimeType; all zero if none.
+CLSID FindEncoder(const wchar_t* mimeType) {
+    CLSID found{};
+    UINT count = 0;
+    UINT size = 0;
+    if (gdip::GdipGetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) {
+        return found;
+    }
+    std::vector<unsigned char> buffer(size);
+    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (gdip::GdipGetImageEncoders(count, size, encoders) != Gdiplus::Ok) {
+        return found;
+    }
+    for (UINT i = 0; i < count; ++i) {
+        if (encoders[i].MimeType != nullptr && std::wcscmp(encoders[i].MimeType, mimeType) == 0) {
+            found = encoders[i].Clsid;
+            break;
+        }
+    }
+    return found;
+}
+
+CMainFrame* theMainFrame = nullptr;
+
+}  // namespace
+
+UINT CMainFrame::TaskbarCreatedMessage = 0;
+
+CMainFrame* MainFrame() { return theMainFrame; }
+
+CMainFrame::CMainFrame() {
+    TaskbarCreatedMessage = ::RegisterWindowMessageW(L"TaskbarCreated");
+    CaptureRequestEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    QuitEvent.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    EncoderSemaphore.Reset(
+        ::CreateSemaphoreW(nullptr, App().EncoderThreads, MAX_ENCODER_THREADS, nullptr));
+    theMainFrame = this;
+}
+
+CMainFrame::~CMainFrame() {
+    // The handles and the lock file (which goes with its handle) are closed by their owners.
+    if (theMainFrame == this) {
+        theMainFrame = nullptr;
+    }
+}
+
+bool CMainFrame::LoadFrame() {
+    if (!RegisterWindowClass(FRAME_CLASS_NAME, 0, nullptr, nullptr, nullptr)) {
+        return false;
+    }
+    std::wstring title = fw::LoadResourceString(IDR_MAINFRAME);
+    return CreateEx(0, FRAME_CLASS_NAME, title.c_str(), FRAME_STYLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                    CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr);
+}
+
+LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == TaskbarCreatedMessage && TaskbarCreatedMessage != 0) {
+        return OnTaskbarCreated();
+    }
+    switch (message) {
+        case WM_CREATE:
+            return OnCreate(lParam);
+        case WM_DESTROY:
+            OnDestroy();
+            return 0;
+        case WM_SETFOCUS:
+            return 0;  // the frame is never shown and takes no focus
+        case WM_HOTKEY:
+            OnHotKey();
+            return Default(message, wParam, lParam);
+        case WM_TRAY_NOTIFY:
+            return OnTrayNotify(wParam, lParam);
+        case WM_APP_NOTICE:
+            return OnAppNotice(wParam);
+        case WM_SHOT_SAVED:
+            return OnShotSaved();
+        case WM_TIMER:
+            OnTimer(static_cast<UINT_PTR>(wParam));
+            return Default(message, wParam, lParam);
+        case WM_REGION_CHOSEN:
+            return OnRegionChosen(wParam, lParam);
+        case WM_COMMAND:
+            if (OnCommand(LOWORD(wParam))) {
+                return 0;
+            }
+            break;
+        default:
+            break;
+    }
+    return Default(message, wParam, lParam);
+}
+
+int CMainFrame::OnCreate(LPARAM /*createStruct*/) {
+    JpegEncoderClsid = FindEncoder(L"image/jpeg");
+    PngEncoderClsid = FindEncoder(L"image/png");
+
+    CaptureThreadEnded.store(0);
+    if (!fw::BeginThread(CaptureThreadProc, this, THREAD_PRIORITY_NORMAL)) {
+        // No worker means no shot; shutdown must not wait for it.
+        CaptureThreadEnded.store(1);
+    }
+
+    AddTrayIcon();
+
+    CMireloApp& app = App();
+    HotKeyRegistered = ::RegisterHotKey(Handle(), HOTKEY_ID, static_cast<UINT>(app.HotKeyModifier),
+                                        static_cast<UINT>(app.HotKeyVKey))
+                           ? 1
+                           : 0;
+    UpdateTrayIcon();
+
+    if (HotKeyRegistered == 0) {
+        ShowBalloon(L"ホットキーの登録ができません。", NIIF_ERROR);
+        ::PostMessageW(Handle(), WM_COMMAND, ID_SETTINGS, 0);
+    } else if (app.ShowBalloonOnStartup != 0) {
+        ::PostMessageW(Handle(), WM_APP_NOTICE, NOTICE_IN_TRAY, 0);
+    }
+
+    StartStartEventThread();
+    return 0;
+}
+
+void CMainFrame::StartStartEventThread() {
+    StartEventThreadEnded.store(0);
+    if (!fw::BeginThread(StartEventThreadProc, this, THREAD_PRIORITY_NORMAL)) {
+        StartEventThreadEnded.store(1);
+    }
+}
+
+void CMainFrame::OnDestroy() {
+    ::SetEvent(QuitEvent.Get());
+
+    // Every worker ends on the quit event except the held-key thread, which ends when the user
+    // lets the hotkey go, and the encoder jobs, which finish their files first.
+    while (CaptureThreadEnded.load() == 0 || ContinuousThreadRunning.load() != 0 ||
+           RunningEncoders.load() != 0 || StartEventThreadEnded.load() == 0) {
+        ::Sleep(SHUTDOWN_POLL_MILLISECONDS);
+    }
+
+    NOTIFYICONDATAW data = NewNotifyIconData(Handle());
+    ::Shell_NotifyIconW(NIM_DELETE, &data);
+
+    if (HotKeyRegistered != 0) {
+        ::UnregisterHotKey(Handle(), HOTKEY_ID);
+    }
+}

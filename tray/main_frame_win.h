@@ -1,0 +1,100 @@
+#pragma once
+// The hidden main frame: owner of the tray icon, the hotkey, the worker threads and their
+// synchronisation objects. Its handlers live in the files of the subsystems they belong to:
+//   tray/main_frame_win.cpp         construction, creation, destruction, message table
+//   tray/tray_icon_win.cpp          tray icon, tooltip, balloons, saved-file flash
+//   tray/tray_menu_win.cpp          the tray menu and its commands
+//   hotkey/hotkey_dispatch_win.cpp  the hotkey press
+//   capture/save_folder_win.cpp     save-folder preparation
+//   capture/region_chosen_win.cpp   the overlay's result
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "framework/sync_win.h"
+#include "framework/unique_handle_win.h"
+#include "framework/window_win.h"
+
+class CMainFrame : public fw::FrameWindow {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Creates the hidden frame window; its WM_CREATE handler does the start-up work.
+    bool LoadFrame();
+
+    // Tray icon (tray/tray_icon_win.cpp).
+    void ComposeTrayTip(UINT& iconId, std::wstring& text) const;
+    void AddTrayIcon();
+    void UpdateTrayIcon();
+    void ShowBalloon(const std::wstring& text, DWORD infoFlags);
+
+    // Save folder (capture/save_folder_win.cpp): true when the folder exists and FilePrefix,
+    // LockFile, ShotSequence and PreparedFolder are ready.
+    bool PrepareSaveFolder();
+
+    // Builds the next shot path: takes the next sequence number and joins it with the
+    // prepared folder and prefix, all under NamingLock (capture/save_folder_win.cpp).
+    std::wstring NextShotPath(int32_t format);
+
+    // State shared with the worker threads.
+    int32_t HotKeyRegistered = 0;
+    int32_t SavedIconShown = 0;
+    std::atomic<int32_t> ContinuousThreadRunning{0};
+    int32_t CoverWindowOpen = 0;
+    int32_t FolderPrepared = 0;
+    std::wstring PreparedFolder;
+    fw::UniqueFile LockFile;
+    std::wstring FilePrefix;
+    std::atomic<int32_t> ShotSequence{0};
+    fw::UniqueKernelHandle QuitEvent;
+    fw::UniqueKernelHandle CaptureRequestEvent;
+    std::atomic<int32_t> CaptureThreadEnded{0};
+    fw::UniqueKernelHandle EncoderSemaphore;
+    std::atomic<int32_t> RunningEncoders{0};
+    std::atomic<int32_t> StartEventThreadEnded{0};
+    CLSID PngEncoderClsid{};
+    CLSID JpegEncoderClsid{};
+    // Guards PreparedFolder, FilePrefix and the reset of ShotSequence against the capture
+    // worker naming a file, so that it sees either the old or the new trio, never a mixture.
+    fw::Mutex NamingLock;
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    int OnCreate(LPARAM createStruct);
+    void OnDestroy();
+    void StartStartEventThread();
+
+    // Hotkey (hotkey/hotkey_dispatch_win.cpp).
+    void OnHotKey();
+
+    // Tray icon (tray/tray_icon_win.cpp).
+    LRESULT OnTaskbarCreated();
+    LRESULT OnAppNotice(WPARAM code);
+    LRESULT OnShotSaved();
+    void OnTimer(UINT_PTR timerId);
+
+    // Region overlay result (capture/region_chosen_win.cpp).
+    LRESULT OnRegionChosen(WPARAM mode, LPARAM choice);
+
+    // Tray menu (tray/tray_menu_win.cpp).
+    LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    bool OnCommand(UINT id);  // true when the command is one of the menu's
+    void OnRangeCommand(int32_t range);
+    void OnSetRangeNow();
+    void OnSetRangeNextHotKey();
+    void OnContinuous();
+    void OnOpenSaveFolder();
+    void OnSettings();
+    void OnExit();
+
+    static UINT TaskbarCreatedMessage;
+};
+
+// The application's main frame, or null before it exists and after it is gone.
+CMainFrame* MainFrame();
