@@ -1,0 +1,26 @@
+#pragma once
+// One image on its way from a producer (the capture worker, the region overlay's result) to an
+// encoder thread, which owns the job and deletes it.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "capture/bmdc_win.h"
+
+class CMainFrame;
+
+struct EncodeJob {
+    CMainFrame* Owner = nullptr;  // whose EncoderSemaphore and RunningEncoders the job releases
+    FILETIME CaptureTime{};
+    const CLSID* EncoderClsid = nullptr;
+    std::wstring Path;
+    ImagePtr Image;
+    int32_t Beep = 0;
+};
+
+// Hands a job that holds one unit of Owner's EncoderSemaphore to a new encoder thread at
+// below-normal priority, counted in RunningEncoders. When the thread cannot start, the unit
+// is given back, the count undone and the job deleted. (capture/capture_worker_win.cpp)
+void StartEncodeJob(EncodeJob* job);
