@@ -8,6 +8,10 @@ namespace {
 CMireloApp theApp;
 }
 
-CMireloApp& App() { return theApp; }
+CMireloApp& App() {
+    return theApp;
+}
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return theApp.Run(); }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    return theApp.Run();
+}

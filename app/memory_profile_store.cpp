@@ -44,7 +44,9 @@ void MemoryProfileStore::WriteProfileString(const std::wstring& section, const s
     ++writes_;
 }
 
-void MemoryProfileStore::Unregister() { sections_.clear(); }
+void MemoryProfileStore::Unregister() {
+    sections_.clear();
+}
 
 void MemoryProfileStore::SetRaw(const std::wstring& section, const std::wstring& entry,
                                 Value value) {

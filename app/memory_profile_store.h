@@ -10,7 +10,7 @@
 #include "app/profile_store.h"
 
 class MemoryProfileStore : public ProfileStore {
-public:
+  public:
     enum class ValueType { Number, Text, Binary };
     struct Value {
         ValueType type = ValueType::Binary;
@@ -33,7 +33,7 @@ public:
     bool Has(const std::wstring& section, const std::wstring& entry) const;
     int WriteCount() const { return writes_; }
 
-private:
+  private:
     std::map<std::wstring, std::map<std::wstring, Value>> sections_;
     int writes_ = 0;
 };

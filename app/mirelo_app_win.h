@@ -9,18 +9,18 @@
 #include "framework/sync_win.h"
 
 class CMireloApp : public fw::Application, public Settings {
-public:
+  public:
     CMireloApp();
 
     // Guards the settings that worker threads copy; the UI thread holds it while changing them.
     fw::Mutex SettingsLock;
     HANDLE StartEvent = nullptr;
 
-protected:
+  protected:
     bool InitInstance() override;
     int ExitInstance() override;
 
-private:
+  private:
     bool OleStarted = false;
     bool GdiplusStarted = false;
     ULONG_PTR GdiplusToken = 0;

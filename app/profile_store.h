@@ -6,7 +6,7 @@
 #include <string>
 
 class ProfileStore {
-public:
+  public:
     virtual ~ProfileStore() = default;
 
     // The stored 32-bit value when it exists and holds exactly 4 bytes, whatever its type;

@@ -6,7 +6,7 @@
 namespace {
 
 class RegistryKey {
-public:
+  public:
     explicit RegistryKey(HKEY key) : key_(key) {}
     RegistryKey(const RegistryKey&) = delete;
     RegistryKey& operator=(const RegistryKey&) = delete;
@@ -17,7 +17,7 @@ public:
     }
     HKEY Get() const { return key_; }
 
-private:
+  private:
     HKEY key_;
 };
 
@@ -105,7 +105,8 @@ void RegistryProfileStore::WriteProfileString(const std::wstring& section,
     if (key.Get() == nullptr) {
         return;
     }
-    ::RegSetValueExW(key.Get(), entry.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+    ::RegSetValueExW(key.Get(), entry.c_str(), 0, REG_SZ,
+                     reinterpret_cast<const BYTE*>(text.c_str()),
                      static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 

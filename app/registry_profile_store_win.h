@@ -8,7 +8,7 @@
 #include "app/profile_store.h"
 
 class RegistryProfileStore : public ProfileStore {
-public:
+  public:
     RegistryProfileStore(std::wstring company, std::wstring application);
 
     int32_t GetProfileInt(const std::wstring& section, const std::wstring& entry,
@@ -21,7 +21,7 @@ public:
                             const std::wstring& text) override;
     void Unregister() override;
 
-private:
+  private:
     // Opens the section's key, creating the whole path when it is missing (also for reads).
     HKEY OpenSection(const std::wstring& section) const;
 

@@ -32,7 +32,8 @@ void LoadSettings(Settings& settings, ProfileStore& store,
     };
     settings.ScreenShotRange = readInt(names::ScreenShotRange, RANGE_DESKTOP);
     settings.Continuous = readInt(names::Continuous, 0);
-    settings.SaveDirectory = store.GetProfileString(names::Section, names::SaveDirectory, defaultFolder);
+    settings.SaveDirectory =
+        store.GetProfileString(names::Section, names::SaveDirectory, defaultFolder);
     settings.BeepOnSuccess = readInt(names::BeepOnSuccess, 1);
     // A hand-edited count outside 1..100 would leave the encoder semaphore without a unit or
     // make its creation fail, and every shot would vanish; it is brought into range.

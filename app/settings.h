@@ -19,7 +19,9 @@ constexpr int32_t RANGE_PRESET = 4;
 constexpr int32_t FORMAT_PNG = 0;
 constexpr int32_t FORMAT_JPEG = 1;
 
-inline bool IsJpegFormat(int32_t format) { return format == FORMAT_JPEG; }
+inline bool IsJpegFormat(int32_t format) {
+    return format == FORMAT_JPEG;
+}
 inline const wchar_t* ShotExtension(int32_t format) {
     return IsJpegFormat(format) ? L".jpg" : L".png";
 }

@@ -21,9 +21,15 @@ struct Point {
     friend bool operator==(const Point&, const Point&) = default;
 };
 
-inline bool IsEmpty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
-inline int32_t Width(const Rect& r) { return r.right - r.left; }
-inline int32_t Height(const Rect& r) { return r.bottom - r.top; }
+inline bool IsEmpty(const Rect& r) {
+    return r.left >= r.right || r.top >= r.bottom;
+}
+inline int32_t Width(const Rect& r) {
+    return r.right - r.left;
+}
+inline int32_t Height(const Rect& r) {
+    return r.bottom - r.top;
+}
 
 // The accumulator that the first united rectangle replaces; empty while it received nothing.
 inline Rect EmptyAccumulator() {

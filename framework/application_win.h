@@ -14,7 +14,7 @@ namespace fw {
 class Window;
 
 class Application {
-public:
+  public:
     Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -36,11 +36,11 @@ public:
     void SetRegistryKey(const std::wstring& company);
     ProfileStore& Profile();
 
-protected:
+  protected:
     virtual bool InitInstance() { return true; }
     virtual int ExitInstance() { return 0; }
 
-private:
+  private:
     static Application* instance_;
     Window* mainWindow_ = nullptr;
     std::wstring title_;

@@ -9,7 +9,7 @@ namespace fw {
 
 template <class T>
 class ComPtr {
-public:
+  public:
     ComPtr() = default;
     ComPtr(const ComPtr&) = delete;
     ComPtr& operator=(const ComPtr&) = delete;
@@ -41,12 +41,12 @@ public:
         }
     }
 
-private:
+  private:
     T* ptr_ = nullptr;
 };
 
 class CoTaskMemString {
-public:
+  public:
     CoTaskMemString() = default;
     CoTaskMemString(const CoTaskMemString&) = delete;
     CoTaskMemString& operator=(const CoTaskMemString&) = delete;
@@ -59,7 +59,7 @@ public:
         return &text_;
     }
 
-private:
+  private:
     PWSTR text_ = nullptr;
 };
 

@@ -23,7 +23,9 @@ INT_PTR ModalDialog::DoModal() {
                              DialogProcedure, reinterpret_cast<LPARAM>(this));
 }
 
-std::wstring ModalDialog::ItemText(int id) const { return WindowText(Item(id)); }
+std::wstring ModalDialog::ItemText(int id) const {
+    return WindowText(Item(id));
+}
 
 bool ModalDialog::IsChecked(int id) const {
     return ::SendMessageW(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED;

@@ -8,7 +8,7 @@
 namespace fw {
 
 class ModalDialog {
-public:
+  public:
     explicit ModalDialog(int templateId) : templateId_(templateId) {}
     ModalDialog(const ModalDialog&) = delete;
     ModalDialog& operator=(const ModalDialog&) = delete;
@@ -20,7 +20,7 @@ public:
 
     HWND Handle() const { return handle_; }
 
-protected:
+  protected:
     virtual bool OnInitDialog() { return true; }
     virtual void OnOK() { EndDialog(IDOK); }
     virtual void OnCancel() { EndDialog(IDCANCEL); }
@@ -35,11 +35,13 @@ protected:
     void EndDialog(INT_PTR result) { ::EndDialog(handle_, result); }
     HWND Item(int id) const { return ::GetDlgItem(handle_, id); }
     std::wstring ItemText(int id) const;
-    void SetItemText(int id, const std::wstring& text) { ::SetDlgItemTextW(handle_, id, text.c_str()); }
+    void SetItemText(int id, const std::wstring& text) {
+        ::SetDlgItemTextW(handle_, id, text.c_str());
+    }
     bool IsChecked(int id) const;
     void SetCheck(int id, bool checked);
 
-private:
+  private:
     static INT_PTR CALLBACK DialogProcedure(HWND dialog, UINT message, WPARAM wParam,
                                             LPARAM lParam);
     INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);

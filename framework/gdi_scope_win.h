@@ -7,7 +7,7 @@ namespace fw {
 
 // A DC from GetDC (a window's client area, or the screen for a null window).
 class ClientDc {
-public:
+  public:
     explicit ClientDc(HWND window) : window_(window), dc_(::GetDC(window)) {}
     ClientDc(const ClientDc&) = delete;
     ClientDc& operator=(const ClientDc&) = delete;
@@ -18,21 +18,21 @@ public:
     }
     HDC Get() const { return dc_; }
 
-private:
+  private:
     HWND window_;
     HDC dc_;
 };
 
 // BeginPaint / EndPaint for one WM_PAINT.
 class PaintDc {
-public:
+  public:
     explicit PaintDc(HWND window) : window_(window) { dc_ = ::BeginPaint(window_, &paint_); }
     PaintDc(const PaintDc&) = delete;
     PaintDc& operator=(const PaintDc&) = delete;
     ~PaintDc() { ::EndPaint(window_, &paint_); }
     HDC Get() const { return dc_; }
 
-private:
+  private:
     HWND window_;
     PAINTSTRUCT paint_{};
     HDC dc_ = nullptr;
@@ -40,7 +40,7 @@ private:
 
 // SelectObject for the length of a scope; the previous object goes back at its end.
 class ScopedSelect {
-public:
+  public:
     ScopedSelect(HDC dc, HGDIOBJ object) : dc_(dc), previous_(::SelectObject(dc, object)) {}
     ScopedSelect(const ScopedSelect&) = delete;
     ScopedSelect& operator=(const ScopedSelect&) = delete;
@@ -50,14 +50,14 @@ public:
         }
     }
 
-private:
+  private:
     HDC dc_;
     HGDIOBJ previous_;
 };
 
 // SaveDC / RestoreDC around clipping and mode changes.
 class SavedDcState {
-public:
+  public:
     explicit SavedDcState(HDC dc) : dc_(dc), saved_(::SaveDC(dc)) {}
     SavedDcState(const SavedDcState&) = delete;
     SavedDcState& operator=(const SavedDcState&) = delete;
@@ -67,7 +67,7 @@ public:
         }
     }
 
-private:
+  private:
     HDC dc_;
     int saved_;
 };

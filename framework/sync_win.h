@@ -9,7 +9,7 @@ namespace fw {
 
 // An unnamed mutex, created unowned.
 class Mutex {
-public:
+  public:
     Mutex() : handle_(::CreateMutexW(nullptr, FALSE, nullptr)) {}
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
@@ -17,19 +17,19 @@ public:
     void Lock() { ::WaitForSingleObject(handle_.Get(), INFINITE); }
     void Unlock() { ::ReleaseMutex(handle_.Get()); }
 
-private:
+  private:
     UniqueKernelHandle handle_;
 };
 
 // Holds a Mutex from construction to destruction.
 class ScopeLock {
-public:
+  public:
     explicit ScopeLock(Mutex& mutex) : mutex_(mutex) { mutex_.Lock(); }
     ScopeLock(const ScopeLock&) = delete;
     ScopeLock& operator=(const ScopeLock&) = delete;
     ~ScopeLock() { mutex_.Unlock(); }
 
-private:
+  private:
     Mutex& mutex_;
 };
 

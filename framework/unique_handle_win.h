@@ -10,7 +10,7 @@ namespace fw {
 // Owner of one handle; Traits gives the invalid value and the release function.
 template <class Traits>
 class UniqueHandle {
-public:
+  public:
     using Handle = typename Traits::Handle;
 
     UniqueHandle() = default;
@@ -42,7 +42,7 @@ public:
         value_ = handle;
     }
 
-private:
+  private:
     Handle value_ = Traits::Invalid();
 };
 

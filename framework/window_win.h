@@ -7,7 +7,7 @@
 namespace fw {
 
 class Window {
-public:
+  public:
     Window() = default;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -23,7 +23,7 @@ public:
     bool CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* title, DWORD style, int x,
                   int y, int width, int height, HWND parent, HMENU menuOrId);
 
-protected:
+  protected:
     // The class's message table; what it does not handle goes to Default.
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
@@ -32,8 +32,9 @@ protected:
     // themselves here.
     virtual void OnFinalMessage() {}
 
-private:
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  private:
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam);
 
     HWND handle_ = nullptr;
 };
@@ -41,7 +42,7 @@ private:
 // Frame window behaviour: when the application's main window is destroyed the message loop
 // ends; the frame object is deleted after its last message.
 class FrameWindow : public Window {
-protected:
+  protected:
     void OnFinalMessage() override;
 };
 

@@ -47,7 +47,9 @@ CMainFrame* theMainFrame = nullptr;
 
 UINT CMainFrame::TaskbarCreatedMessage = 0;
 
-CMainFrame* MainFrame() { return theMainFrame; }
+CMainFrame* MainFrame() {
+    return theMainFrame;
+}
 
 CMainFrame::CMainFrame() {
     TaskbarCreatedMessage = ::RegisterWindowMessageW(L"TaskbarCreated");

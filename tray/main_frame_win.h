@@ -19,7 +19,7 @@
 #include "framework/window_win.h"
 
 class CMainFrame : public fw::FrameWindow {
-public:
+  public:
     CMainFrame();
     ~CMainFrame() override;
 
@@ -62,10 +62,10 @@ public:
     // worker naming a file, so that it sees either the old or the new trio, never a mixture.
     fw::Mutex NamingLock;
 
-protected:
+  protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-private:
+  private:
     int OnCreate(LPARAM createStruct);
     void OnDestroy();
     void StartStartEventThread();

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t WM_APP_BASE = 0x8000;  // WM_APP
+constexpr uint32_t WM_APP_BASE = 0x8000;                  // WM_APP
 constexpr uint32_t WM_TRAY_NOTIFY = WM_APP_BASE + 100;    // 32868, the tray icon's callback
 constexpr uint32_t WM_APP_NOTICE = WM_APP_BASE + 101;     // 32869, wParam = a notice code
 constexpr uint32_t WM_SHOT_SAVED = WM_APP_BASE + 102;     // 32870, a file was written

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class CSkipRecursiveObject {
-public:
+  public:
     explicit CSkipRecursiveObject(std::atomic<int32_t>& counter)
         : Counter(counter), First(Counter.fetch_add(1) + 1 == 1) {}
     CSkipRecursiveObject(const CSkipRecursiveObject&) = delete;
@@ -16,7 +16,7 @@ public:
 
     bool IsFirst() const { return First; }
 
-private:
+  private:
     std::atomic<int32_t>& Counter;
     bool First;
 };
