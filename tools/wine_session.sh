@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Runs one command inside a private X display and Wine prefix, then stops exactly what it started.
+#
+#   tools/wine_session.sh BUILD_DIR [--] COMMAND [ARGS...]
+#   tools/wine_session.sh build/x-win -- ctest --output-on-failure
+#
+# - Starts Xvfb on a free display (Xvfb picks it itself with -displayfd, so several sessions can
+#   start at the same moment without racing on display numbers), screen 1280x800x24, -noreset.
+# - Creates the prefix BUILD_DIR/wineprefix once (wineboot -i, CJK font replacements for the
+#   dialog font and "メイリオ", audio silenced) and reuses it on later runs; a marker file
+#   BUILD_DIR/wineprefix/.mirelo-prefix-ready tells that the set-up finished.
+# - Keeps the prefix's wineserver alive for the whole command (wineserver -p), so that the
+#   programs the command starts one after another do not each pay for a server start.
+# - Exports DISPLAY, WINEPREFIX and WINEDEBUG=-all for the command, which runs in the caller's
+#   working directory. tools/wine_run.sh (the ctest emulator) relies on these.
+# - On exit, on failure and on SIGINT/SIGTERM/SIGHUP it runs `wineserver -k` for this prefix and
+#   kills the Xvfb it started, by pid. The command's exit status becomes the script's.
+#
+# Two sessions on the same BUILD_DIR at once would share one prefix and its server; the first to
+# finish stops the server of both. Give each concurrent user its own build folder.
+set -euo pipefail
+
+usage() {
+    echo "usage: $0 BUILD_DIR [--] COMMAND [ARGS...]" >&2
+    exit 2
+}
+
+[[ $# -ge 2 ]] || usage
+build_dir=$1
+shift
+[[ ${1:-} == "--" ]] && shift
+[[ $# -ge 1 ]] || usage
+
+mkdir -p "$build_dir"
+build_dir=$(cd "$build_dir" && pwd)
+export WINEPREFIX="$build_dir/wineprefix"
+export WINEDEBUG=-all
+# A fresh prefix would otherwise offer to download Mono and Gecko, which we neither have nor need.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+xvfb_pid=""
+command_pid=""
+server_started=0
+work_dir=$(mktemp -d "${TMPDIR:-/tmp}/wine_session.XXXXXX")
+
+cleanup() {
+    local status=$?
+    trap - EXIT INT TERM HUP
+    if [[ -n $command_pid ]] && kill -0 "$command_pid" 2>/dev/null; then
+        kill -TERM "$command_pid" 2>/dev/null || true
+        wait "$command_pid" 2>/dev/null || true
+    fi
+    if [[ $server_started == 1 ]]; then
+        wineserver -k >/dev/null 2>&1 || true
+        # wineserver -k returns before the server is gone; wait so that the prefix is quiet.
+        wineserver -w >/dev/null 2>&1 || true
+    fi
+    if [[ -n $xvfb_pid ]]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work_dir"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+start_xvfb() {
+    local fd_file="$work_dir/display"
+    : >"$fd_file"
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x800x24 3>"$fd_file" \
+        >"$work_dir/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local i
+    for ((i = 0; i < 300; i++)); do
+        # Xvfb writes the number followed by a newline once it accepts connections.
+        if [[ $(wc -l <"$fd_file") -ge 1 ]]; then
+            export DISPLAY=":$(head -n1 "$fd_file" | tr -d '[:space:]')"
+            return 0
+        fi
+        if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+            echo "wine_session: Xvfb ended early:" >&2
+            cat "$work_dir/xvfb.log" >&2
+            xvfb_pid=""
+            return 1
+        fi
+        sleep 0.1
+    done
+    echo "wine_session: Xvfb did not report a display" >&2
+    return 1
+}
+
+init_prefix() {
+    local marker="$WINEPREFIX/.mirelo-prefix-ready"
+    [[ -f $marker ]] && return 0
+    mkdir -p "$WINEPREFIX"
+    # Serialise the set-up of one prefix between sessions that start together.
+    exec 4>"$build_dir/.wineprefix.lock"
+    flock 4
+    if [[ ! -f $marker ]]; then
+        wineboot -i >/dev/null 2>&1
+        local key='HKCU\Software\Wine\Fonts\Replacements' face
+        for face in 'MS Shell Dlg' 'MS Shell Dlg 2' 'メイリオ'; do
+            # Wine reads the arguments in the Unix locale's encoding; the face name is UTF-8.
+            LC_ALL=C.UTF-8 wine reg add "$key" /v "$face" /t REG_SZ /d 'Noto Sans CJK JP' /f >/dev/null
+        done
+        wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d '' /f >/dev/null
+        # Let the registry reach the disk before the prefix is called ready.
+        wineserver -w
+        touch "$marker"
+    fi
+    flock -u 4
+    exec 4>&-
+}
+
+start_xvfb
+server_started=1
+init_prefix
+if ! wineserver -p 2>/dev/null; then
+    # Only a running server refuses -p: another session uses this prefix, and we share its server.
+    echo "wine_session: another session already serves $WINEPREFIX; sharing it" >&2
+fi
+# Start the server now, so that the first command does not race its own server start.
+wine reg query 'HKCU\Software\Wine\Drivers' >/dev/null 2>&1 || true
+
+# The command runs as a background job so that a signal reaches our trap at once instead of after
+# the command has ended; stdin is handed on explicitly because a background job would get none.
+status=0
+"$@" <&0 &
+command_pid=$!
+wait "$command_pid" || status=$?
+command_pid=""
+exit "$status"
