@@ -1,0 +1,142 @@
+#include "capture/capture_sources_win.h"
+
+#include <dwmapi.h>
+
+#include <optional>
+
+#include "capture/monitor_geometry.h"
+#include "capture/rect_win.h"
+#include "framework/gdi_scope_win.h"
+
+static_assert(sizeof(MONITORINFO) == 40, "GetMonitorInfoW takes the plain monitor record");
+
+namespace {
+
+MonitorCopyContext& ContextOf(LPARAM context) {
+    return *reinterpret_cast<MonitorCopyContext*>(context);
+}
+
+std::optional<DisplayMonitor> DescribeMonitor(HMONITOR monitor) {
+    if (monitor == nullptr) {
+        return std::nullopt;
+    }
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!::GetMonitorInfoW(monitor, &info)) {
+        return std::nullopt;
+    }
+    return DisplayMonitor{ToRect(info.rcMonitor), ToRect(info.rcWork)};
+}
+
+// The displays of this session, in virtual-screen coordinates.
+class ScreenLayout final : public DisplayLayout {
+  public:
+    Rect UnitePieces(const Rect* clip) const override {
+        MonitorCopyContext context{EmptyAccumulator(), nullptr};
+        RECT clipRect{};
+        if (clip != nullptr) {
+            clipRect = ToRECT(*clip);
+        }
+        ::EnumDisplayMonitors(nullptr, clip != nullptr ? &clipRect : nullptr, UnionMonitorRect,
+                              reinterpret_cast<LPARAM>(&context));
+        return context.Bounds;
+    }
+
+    std::optional<DisplayMonitor> MonitorNearestRect(const Rect& rect) const override {
+        const RECT r = ToRECT(rect);
+        return DescribeMonitor(::MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST));
+    }
+
+    std::optional<DisplayMonitor> MonitorNearestPoint(Point point) const override {
+        return DescribeMonitor(::MonitorFromPoint(ToPOINT(point), MONITOR_DEFAULTTONEAREST));
+    }
+};
+
+ImagePtr CopyFromScreen(const CopyPlan& plan) {
+    auto image = std::make_shared<CBMDC>();
+    image->Create(Width(plan.Bounds), Height(plan.Bounds));
+    MonitorCopyContext context{plan.Bounds, image->MemoryDC};
+    RECT clip{};
+    if (plan.Clip) {
+        clip = ToRECT(*plan.Clip);
+    }
+    {
+        // The screen DC is held only for the copy itself.
+        fw::ClientDc screen(nullptr);
+        ::EnumDisplayMonitors(screen.Get(), plan.Clip ? &clip : nullptr, CopyMonitorPixels,
+                              reinterpret_cast<LPARAM>(&context));
+    }
+    return image;
+}
+
+ImagePtr CopyIfPlanned(const std::optional<CopyPlan>& plan) {
+    return plan ? CopyFromScreen(*plan) : nullptr;
+}
+
+std::optional<Rect> ExtendedFrameBounds(HWND window) {
+    RECT frame{};
+    if (FAILED(
+            ::DwmGetWindowAttribute(window, DWMWA_EXTENDED_FRAME_BOUNDS, &frame, sizeof(frame)))) {
+        return std::nullopt;
+    }
+    return ToRect(frame);
+}
+
+std::optional<Rect> WindowRectangle(HWND window) {
+    RECT frame{};
+    if (!::GetWindowRect(window, &frame)) {
+        return std::nullopt;
+    }
+    return ToRect(frame);
+}
+
+}  // namespace
+
+BOOL CALLBACK UnionMonitorRect(HMONITOR, HDC, LPRECT piece, LPARAM context) {
+    UniteInto(ContextOf(context).Bounds, ToRect(*piece));
+    return TRUE;
+}
+
+BOOL CALLBACK CopyMonitorPixels(HMONITOR, HDC dc, LPRECT piece, LPARAM context) {
+    const MonitorCopyContext& copy = ContextOf(context);
+    if (copy.Target != nullptr) {
+        const Rect source = ToRect(*piece);
+        const Rect target = PieceInImage(source, copy.Bounds);
+        // Without CAPTUREBLT: layered windows are left out, and the cursor never shows.
+        ::BitBlt(copy.Target, target.left, target.top, Width(source), Height(source), dc,
+                 source.left, source.top, SRCCOPY);
+    }
+    return TRUE;
+}
+
+ImagePtr CaptureDesktop(Rect* desktopRect) {
+    return CopyIfPlanned(PlanDesktopCopy(ScreenLayout{}, desktopRect));
+}
+
+ImagePtr CaptureCursorMonitor() {
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    return CopyIfPlanned(PlanCursorMonitorCopy(ScreenLayout{}, ToPoint(cursor)));
+}
+
+ImagePtr CaptureActiveWindow() {
+    HWND window = ::GetForegroundWindow();
+    if (window == nullptr || !::IsWindowVisible(window)) {
+        return nullptr;
+    }
+    // Without composition (always under Wine, and when it is turned off on older systems) the
+    // compositor has no frame bounds; the window rectangle is the frame there.
+    std::optional<Rect> extended = ExtendedFrameBounds(window);
+    const Rect frame =
+        ActiveWindowFrame(extended, extended ? std::nullopt : WindowRectangle(window));
+    return CopyIfPlanned(PlanActiveWindowCopy(ScreenLayout{}, frame, ::IsZoomed(window) != FALSE));
+}
+
+ImagePtr CaptureRect(const Rect& rect) {
+    return CopyIfPlanned(PlanRectCopy(ScreenLayout{}, rect));
+}
+
+std::shared_ptr<Rect> VisiblePartOfRect(const Rect& rect) {
+    const std::optional<Rect> visible = VisiblePart(ScreenLayout{}, rect);
+    return visible ? std::make_shared<Rect>(*visible) : nullptr;
+}
