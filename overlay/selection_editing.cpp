@@ -1,0 +1,163 @@
+#include "overlay/selection_editing.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+bool Near(int32_t coordinate, int32_t edge) {
+    return std::abs(static_cast<int64_t>(coordinate) - edge) <= GRAB_TOLERANCE;
+}
+
+bool StrictlyBetween(int32_t value, int32_t low, int32_t high) {
+    return low < value && value < high;
+}
+
+int32_t FloorHalf(int32_t value) {
+    return value >= 0 ? value / 2 : -((-value + 1) / 2);
+}
+
+}  // namespace
+
+int32_t HitTest(const Rect& selection, Point p) {
+    if (IsEmpty(selection)) {
+        return HIT_NONE;
+    }
+    const int32_t l = selection.left;
+    const int32_t t = selection.top;
+    const int32_t r = selection.right;
+    const int32_t b = selection.bottom;
+
+    // In a thin selection both side edges are near; the left one always wins.
+    const bool nearLeft = Near(p.x, l);
+    const bool nearRight = !nearLeft && Near(p.x, r);
+    bool nearTop = Near(p.y, t);
+    bool nearBottom = Near(p.y, b);
+    if (nearTop && nearBottom) {
+        // In a short selection the edge farther from the pointer is kept, the bottom one on a
+        // tie.
+        if (std::abs(static_cast<int64_t>(p.y) - t) <= std::abs(static_cast<int64_t>(p.y) - b)) {
+            nearTop = false;
+        } else {
+            nearBottom = false;
+        }
+    }
+
+    if (nearTop) {
+        if (nearLeft) {
+            return HIT_TOP_LEFT;
+        }
+        if (nearRight) {
+            return HIT_TOP_RIGHT;
+        }
+        return StrictlyBetween(p.x, l, r) ? HIT_TOP : HIT_NONE;
+    }
+    if (nearRight) {
+        if (nearBottom) {
+            return HIT_BOTTOM_RIGHT;
+        }
+        return StrictlyBetween(p.y, t, b) ? HIT_RIGHT : HIT_NONE;
+    }
+    if (nearBottom) {
+        if (nearLeft) {
+            return HIT_BOTTOM_LEFT;
+        }
+        return StrictlyBetween(p.x, l, r) ? HIT_BOTTOM : HIT_NONE;
+    }
+    if (nearLeft) {
+        return StrictlyBetween(p.y, t, b) ? HIT_LEFT : HIT_NONE;
+    }
+    return HIT_NONE;
+}
+
+Rect NewSelection(Point anchor, Point pointer) {
+    return Rect{std::min(anchor.x, pointer.x), std::min(anchor.y, pointer.y),
+                std::max(anchor.x, pointer.x), std::max(anchor.y, pointer.y)};
+}
+
+Rect DragSelection(const Rect& selection, int32_t dragKind, Point pointer) {
+    const Rect& s = selection;
+    Rect moved = selection;
+    const bool movesLeft =
+        dragKind == HIT_TOP_LEFT || dragKind == HIT_BOTTOM_LEFT || dragKind == HIT_LEFT;
+    const bool movesTop =
+        dragKind == HIT_TOP_LEFT || dragKind == HIT_TOP || dragKind == HIT_TOP_RIGHT;
+    const bool movesRight =
+        dragKind == HIT_TOP_RIGHT || dragKind == HIT_RIGHT || dragKind == HIT_BOTTOM_RIGHT;
+    const bool movesBottom =
+        dragKind == HIT_BOTTOM_RIGHT || dragKind == HIT_BOTTOM || dragKind == HIT_BOTTOM_LEFT;
+    if (movesLeft) {
+        moved.left = std::min(pointer.x, s.right - MIN_DRAGGED_SPAN);
+    }
+    if (movesTop) {
+        moved.top = std::min(pointer.y, s.bottom - MIN_DRAGGED_SPAN);
+    }
+    if (movesRight) {
+        moved.right = std::max(pointer.x, s.left + MIN_DRAGGED_SPAN);
+    }
+    if (movesBottom) {
+        moved.bottom = std::max(pointer.y, s.top + MIN_DRAGGED_SPAN);
+    }
+    return moved;
+}
+
+CursorKind CursorForHit(int32_t hitCode) {
+    switch (hitCode) {
+        case HIT_TOP_LEFT:
+        case HIT_BOTTOM_RIGHT:
+            return CursorKind::SizeNWSE;
+        case HIT_TOP:
+        case HIT_BOTTOM:
+            return CursorKind::SizeNS;
+        case HIT_TOP_RIGHT:
+        case HIT_BOTTOM_LEFT:
+            return CursorKind::SizeNESW;
+        case HIT_RIGHT:
+        case HIT_LEFT:
+            return CursorKind::SizeWE;
+        default:
+            return CursorKind::Cross;
+    }
+}
+
+Rect FrameRectangle(const Rect& selection) {
+    return Rect{selection.left, selection.top, selection.right + 1, selection.bottom + 1};
+}
+
+Rect GuideTextExclusion(const Rect& selection) {
+    return Rect{selection.left - TEXT_MARGIN_BEFORE, selection.top - TEXT_MARGIN_BEFORE,
+                selection.right + TEXT_MARGIN_AFTER, selection.bottom + TEXT_MARGIN_AFTER};
+}
+
+Point GuideTextOrigin(const Rect& primary, int32_t textHeight) {
+    return Point{primary.left, primary.bottom - FloorHalf(3 * textHeight)};
+}
+
+RepaintBand SelectionRepaintBand(const Rect& before, const Rect& after) {
+    RepaintBand band;
+    const bool beforeEmpty = IsEmpty(before);
+    const bool afterEmpty = IsEmpty(after);
+    if (beforeEmpty && afterEmpty) {
+        return band;
+    }
+    if (beforeEmpty || afterEmpty) {
+        band.Repaint = true;
+        band.Clip = GuideTextExclusion(beforeEmpty ? after : before);
+        return band;
+    }
+    if (before == after) {
+        return band;
+    }
+    band.Repaint = true;
+    Rect both = before;
+    UniteInto(both, after);
+    band.Clip = GuideTextExclusion(both);
+    // The first column and row of the common part carry the frames, so they may change.
+    const Rect common = Intersect(before, after);
+    const Rect inside{common.left + 1, common.top + 1, common.right, common.bottom};
+    if (!IsEmpty(inside)) {
+        band.ExcludeInside = true;
+        band.Inside = inside;
+    }
+    return band;
+}

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "overlay/selection_editing.h"
+
+static void PrintTo(const Rect& r, std::ostream* os) {
+    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+
+namespace {
+
+struct HitCase {
+    Rect selection;
+    Point p;
+    int32_t expected;
+    const char* why;
+};
+
+const Rect SEL{100, 200, 300, 400};
+const Rect THIN{100, 200, 104, 400};   // 4 pixels wide: both side edges can be near
+const Rect SHORT{100, 200, 300, 204};  // 4 pixels tall: both top and bottom can be near
+
+bool Contains(const Rect& r, int32_t x, int32_t y) {
+    return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
+}
+
+// A pixel of the drawn frame outline (Rectangle with right and bottom one past the selection).
+bool OnFrame(const Rect& s, int32_t x, int32_t y) {
+    if (IsEmpty(s)) {
+        return false;
+    }
+    const bool inBox = s.left <= x && x <= s.right && s.top <= y && y <= s.bottom;
+    return inBox && (x == s.left || x == s.right || y == s.top || y == s.bottom);
+}
+
+bool TextHidden(const Rect& s, int32_t x, int32_t y) {
+    return Contains(GuideTextExclusion(s), x, y);
+}
+
+}  // namespace
+
+TEST(SelectionHitTest, EdgesCornersAndTheirLimits) {
+    const HitCase cases[] = {
+        {Rect{100, 200, 100, 400}, {100, 300}, HIT_NONE, "an empty selection grabs nothing"},
+        {SEL, {97, 197}, HIT_TOP_LEFT, "corner from outside, 3 pixels off both edges"},
+        {SEL, {103, 203}, HIT_TOP_LEFT, "corner from inside"},
+        {SEL, {96, 197}, HIT_NONE, "4 pixels left of the left edge is too far"},
+        {SEL, {200, 200}, HIT_TOP, "on the top edge"},
+        {SEL, {200, 197}, HIT_TOP, "3 pixels above the top edge"},
+        {SEL, {200, 196}, HIT_NONE, "4 pixels above the top edge"},
+        {SEL, {200, 203}, HIT_TOP, "3 pixels below the top edge, inside"},
+        {SEL, {310, 200}, HIT_NONE, "on the top edge's line, beyond its right end"},
+        {SEL, {90, 200}, HIT_NONE, "on the top edge's line, beyond its left end"},
+        {SEL, {303, 197}, HIT_TOP_RIGHT, "top-right corner from outside"},
+        {SEL, {300, 300}, HIT_RIGHT, "on the right edge"},
+        {SEL, {303, 300}, HIT_RIGHT, "3 pixels right of the right edge"},
+        {SEL, {304, 300}, HIT_NONE, "4 pixels right of the right edge"},
+        {SEL, {300, 410}, HIT_NONE, "on the right edge's line, below its end"},
+        {SEL, {300, 403}, HIT_BOTTOM_RIGHT, "bottom-right corner from outside"},
+        {SEL, {200, 400}, HIT_BOTTOM, "on the bottom edge"},
+        {SEL, {200, 404}, HIT_NONE, "4 pixels below the bottom edge"},
+        {SEL, {97, 403}, HIT_BOTTOM_LEFT, "bottom-left corner from outside"},
+        {SEL, {100, 300}, HIT_LEFT, "on the left edge"},
+        {SEL, {97, 300}, HIT_LEFT, "3 pixels left of the left edge"},
+        {SEL, {100, 410}, HIT_NONE, "on the left edge's line, below its end"},
+        {SEL, {100, 190}, HIT_NONE, "on the left edge's line, above its end"},
+        {SEL, {200, 300}, HIT_NONE, "inside, away from the frame"},
+        {SEL, {500, 600}, HIT_NONE, "far outside"},
+        // Thin: the left edge wins wherever both side edges are near.
+        {THIN, {102, 300}, HIT_LEFT, "thin, midway between the side edges"},
+        {THIN, {103, 300}, HIT_LEFT, "thin, nearer the right edge but within 3 of the left"},
+        {THIN, {104, 300}, HIT_RIGHT, "thin, on the right edge, 4 from the left"},
+        {THIN, {102, 200}, HIT_TOP_LEFT, "thin, top corners: the left one"},
+        {THIN, {102, 400}, HIT_BOTTOM_LEFT, "thin, bottom corners: the left one"},
+        // Short: the edge farther from the pointer is kept, the bottom one on a tie.
+        {SHORT, {200, 202}, HIT_BOTTOM, "short, midway: the bottom edge"},
+        {SHORT, {200, 201}, HIT_BOTTOM, "short, nearer the top: the bottom edge"},
+        {SHORT, {200, 200}, HIT_TOP, "short, on the top edge, 4 from the bottom"},
+        {SHORT, {200, 203}, HIT_TOP, "short, nearer the bottom: the top edge"},
+        {SHORT, {200, 199}, HIT_TOP, "short, above: only the top edge is near"},
+        {SHORT, {200, 206}, HIT_BOTTOM, "short, below: only the bottom edge is near"},
+        {SHORT, {100, 201}, HIT_BOTTOM_LEFT, "short, left end nearer the top"},
+        {SHORT, {300, 203}, HIT_TOP_RIGHT, "short, right end nearer the bottom"},
+    };
+    for (const HitCase& c : cases) {
+        EXPECT_EQ(HitTest(c.selection, c.p), c.expected)
+            << c.why << " at (" << c.p.x << ", " << c.p.y << ")";
+    }
+}
+
+TEST(SelectionDrag, GrabbedEdgesFollowThePointerAndStopTwoPixelsShort) {
+    struct Case {
+        int32_t kind;
+        Point p;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {HIT_TOP_LEFT, {50, 60}, {50, 60, 300, 400}},
+        {HIT_TOP_LEFT, {350, 450}, {298, 398, 300, 400}},
+        {HIT_TOP, {120, 150}, {100, 150, 300, 400}},
+        {HIT_TOP, {0, 500}, {100, 398, 300, 400}},
+        {HIT_TOP, {0, 398}, {100, 398, 300, 400}},
+        {HIT_TOP, {0, 397}, {100, 397, 300, 400}},
+        {HIT_TOP_RIGHT, {350, 150}, {100, 150, 350, 400}},
+        {HIT_TOP_RIGHT, {10, 450}, {100, 398, 102, 400}},
+        {HIT_RIGHT, {500, 0}, {100, 200, 500, 400}},
+        {HIT_RIGHT, {0, 0}, {100, 200, 102, 400}},
+        {HIT_RIGHT, {101, 0}, {100, 200, 102, 400}},
+        {HIT_RIGHT, {103, 0}, {100, 200, 103, 400}},
+        {HIT_BOTTOM_RIGHT, {400, 500}, {100, 200, 400, 500}},
+        {HIT_BOTTOM_RIGHT, {0, 0}, {100, 200, 102, 202}},
+        {HIT_BOTTOM, {0, 450}, {100, 200, 300, 450}},
+        {HIT_BOTTOM, {0, 100}, {100, 200, 300, 202}},
+        {HIT_BOTTOM_LEFT, {50, 450}, {50, 200, 300, 450}},
+        {HIT_BOTTOM_LEFT, {500, 100}, {298, 200, 300, 202}},
+        {HIT_LEFT, {50, 0}, {50, 200, 300, 400}},
+        {HIT_LEFT, {299, 0}, {298, 200, 300, 400}},
+        {HIT_NONE, {0, 0}, SEL},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DragSelection(SEL, c.kind, c.p), c.expected)
+            << "kind " << c.kind << " to (" << c.p.x << ", " << c.p.y << ")";
+    }
+}
+
+TEST(SelectionDrag, MovedSidesKeepTheirSpanAndOthersStay) {
+    for (int32_t kind = HIT_TOP_LEFT; kind <= HIT_LEFT; ++kind) {
+        for (int32_t x = 0; x <= 420; x += 7) {
+            for (int32_t y = 100; y <= 520; y += 7) {
+                const Rect moved = DragSelection(SEL, kind, Point{x, y});
+                const bool horizontal = moved.left != SEL.left || moved.right != SEL.right;
+                const bool vertical = moved.top != SEL.top || moved.bottom != SEL.bottom;
+                if (horizontal) {
+                    EXPECT_GE(moved.right - moved.left, 2) << kind << " " << x << "," << y;
+                    EXPECT_TRUE(moved.left == SEL.left || moved.right == SEL.right)
+                        << "only one side edge moves";
+                }
+                if (vertical) {
+                    EXPECT_GE(moved.bottom - moved.top, 2) << kind << " " << x << "," << y;
+                    EXPECT_TRUE(moved.top == SEL.top || moved.bottom == SEL.bottom)
+                        << "only one of top and bottom moves";
+                }
+                const bool sideKind = kind == HIT_LEFT || kind == HIT_RIGHT;
+                const bool topBottomKind = kind == HIT_TOP || kind == HIT_BOTTOM;
+                if (sideKind) {
+                    EXPECT_FALSE(vertical) << "a side edge leaves top and bottom alone";
+                }
+                if (topBottomKind) {
+                    EXPECT_FALSE(horizontal) << "top and bottom edges leave the sides alone";
+                }
+            }
+        }
+    }
+}
+
+TEST(SelectionDrag, ANewSelectionIsTheSameInEveryDirection) {
+    struct Case {
+        Point a;
+        Point b;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {{10, 20}, {50, 80}, {10, 20, 50, 80}},     {{50, 20}, {10, 80}, {10, 20, 50, 80}},
+        {{-30, -5}, {-10, 40}, {-30, -5, -10, 40}}, {{7, 9}, {7, 9}, {7, 9, 7, 9}},
+        {{7, 9}, {7, 30}, {7, 9, 7, 30}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NewSelection(c.a, c.b), c.expected);
+        EXPECT_EQ(NewSelection(c.b, c.a), c.expected) << "the reverse drag";
+    }
+    EXPECT_TRUE(IsEmpty(NewSelection({7, 9}, {7, 9}))) << "a click alone selects nothing";
+    EXPECT_TRUE(IsEmpty(NewSelection({7, 9}, {7, 30}))) << "a vertical line selects nothing";
+}
+
+TEST(SelectionCursor, EachHitCodeHasItsCursor) {
+    struct Case {
+        int32_t code;
+        CursorKind expected;
+    };
+    const Case cases[] = {
+        {HIT_NONE, CursorKind::Cross},    {HIT_TOP_LEFT, CursorKind::SizeNWSE},
+        {HIT_TOP, CursorKind::SizeNS},    {HIT_TOP_RIGHT, CursorKind::SizeNESW},
+        {HIT_RIGHT, CursorKind::SizeWE},  {HIT_BOTTOM_RIGHT, CursorKind::SizeNWSE},
+        {HIT_BOTTOM, CursorKind::SizeNS}, {HIT_BOTTOM_LEFT, CursorKind::SizeNESW},
+        {HIT_LEFT, CursorKind::SizeWE},   {9, CursorKind::Cross},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CursorForHit(c.code), c.expected) << "code " << c.code;
+    }
+}
+
+TEST(SelectionRepaint, BandAndExcludedInside) {
+    struct Case {
+        Rect before;
+        Rect after;
+        RepaintBand expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {Rect{}, Rect{5, 5, 5, 5}, {}, "both empty: nothing"},
+        {SEL, SEL, {}, "unchanged: nothing"},
+        {Rect{}, SEL, {true, {84, 184, 317, 417}, false, {}}, "a new frame"},
+        {SEL, Rect{40, 40, 40, 40}, {true, {84, 184, 317, 417}, false, {}}, "a frame dropped"},
+        {SEL,
+         {100, 200, 310, 420},
+         {true, {84, 184, 327, 437}, true, {101, 201, 300, 400}},
+         "grown: the common inside is left alone"},
+        {{100, 200, 310, 420},
+         SEL,
+         {true, {84, 184, 327, 437}, true, {101, 201, 300, 400}},
+         "shrunk: the same band"},
+        {{0, 0, 10, 10},
+         {100, 100, 110, 110},
+         {true, {-16, -16, 127, 127}, false, {}},
+         "apart: no common inside"},
+        {SEL,
+         {299, 200, 400, 400},
+         {true, {84, 184, 417, 417}, false, {}},
+         "one common column: no inside to spare"},
+        {SEL,
+         {298, 200, 400, 400},
+         {true, {84, 184, 417, 417}, true, {299, 201, 300, 400}},
+         "two common columns: one inside"},
+    };
+    for (const Case& c : cases) {
+        const RepaintBand band = SelectionRepaintBand(c.before, c.after);
+        EXPECT_EQ(band.Repaint, c.expected.Repaint) << c.why;
+        if (c.expected.Repaint) {
+            EXPECT_EQ(band.Clip, c.expected.Clip) << c.why;
+            EXPECT_EQ(band.ExcludeInside, c.expected.ExcludeInside) << c.why;
+        }
+        if (c.expected.ExcludeInside) {
+            EXPECT_EQ(band.Inside, c.expected.Inside) << c.why;
+        }
+    }
+}
+
+TEST(SelectionRepaint, BandCoversEveryPixelWhoseFrameOrTextChanges) {
+    const Rect rects[] = {
+        {20, 20, 60, 50}, {20, 20, 61, 50}, {25, 30, 60, 50}, {58, 20, 90, 40},
+        {20, 20, 22, 22}, {0, 0, 4, 100},   {70, 70, 80, 75}, {21, 21, 59, 49},
+    };
+    for (const Rect& before : rects) {
+        for (const Rect& after : rects) {
+            const RepaintBand band = SelectionRepaintBand(before, after);
+            for (int32_t y = -30; y < 130; ++y) {
+                for (int32_t x = -30; x < 130; ++x) {
+                    const bool changes = OnFrame(before, x, y) != OnFrame(after, x, y) ||
+                                         TextHidden(before, x, y) != TextHidden(after, x, y);
+                    if (!changes) {
+                        continue;
+                    }
+                    const bool repainted = band.Repaint && Contains(band.Clip, x, y) &&
+                                           !(band.ExcludeInside && Contains(band.Inside, x, y));
+                    ASSERT_TRUE(repainted) << "pixel (" << x << ", " << y << ") from "
+                                           << ::testing::PrintToString(before) << " to "
+                                           << ::testing::PrintToString(after);
+                }
+            }
+        }
+    }
+}
+
+TEST(SelectionLayout, FrameExclusionAndTextOrigin) {
+    EXPECT_EQ(FrameRectangle(SEL), (Rect{100, 200, 301, 401}));
+    EXPECT_EQ(GuideTextExclusion(SEL), (Rect{84, 184, 317, 417}));
+    EXPECT_EQ(GuideTextExclusion(Rect{5, 5, 5, 5}), (Rect{-11, -11, 22, 22}))
+        << "an empty selection still keeps the text away";
+
+    struct Case {
+        Rect primary;
+        int32_t cy;
+        Point expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1280, 800}, 27, {0, 760}},
+        {{0, 0, 1280, 800}, 26, {0, 761}},
+        {{1920, 300, 3200, 1100}, 27, {1920, 1060}},
+        {{0, 0, 1280, 800}, 0, {0, 800}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GuideTextOrigin(c.primary, c.cy), c.expected) << "text height " << c.cy;
+    }
+}
