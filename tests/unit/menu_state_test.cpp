@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/settings.h"
+#include "resources/resource.h"
+#include "tray/menu_state.h"
+
+namespace {
+
+MenuItemState Find(const std::vector<MenuItemState>& states, uint32_t command) {
+    for (const MenuItemState& s : states) {
+        if (s.Command == command) {
+            return s;
+        }
+    }
+    ADD_FAILURE() << "no state for command " << command;
+    return {};
+}
+
+const uint32_t RANGE_COMMANDS[] = {ID_RANGE_DESKTOP, ID_RANGE_CURSOR_MONITOR,
+                                   ID_RANGE_ACTIVE_WINDOW, ID_RANGE_ASK_EACH_TIME, ID_RANGE_PRESET};
+
+}  // namespace
+
+TEST(TrayMenuState, ExactlyTheCurrentRangeCarriesTheRadioMark) {
+    for (int32_t range = RANGE_DESKTOP; range <= RANGE_PRESET; ++range) {
+        SCOPED_TRACE(range);
+        MenuStateInput input;
+        input.ScreenShotRange = range;
+        input.PresetVisible = true;
+        auto states = TrayMenuStates(input);
+        for (int32_t other = RANGE_DESKTOP; other <= RANGE_PRESET; ++other) {
+            MenuItemState s = Find(states, RANGE_COMMANDS[other]);
+            EXPECT_TRUE(s.Enabled);
+            EXPECT_EQ(s.Mark, other == range ? MenuMark::Radio : MenuMark::None);
+        }
+    }
+}
+
+TEST(TrayMenuState, UnknownStoredRangeMarksNoRange) {
+    MenuStateInput input;
+    input.ScreenShotRange = 7;
+    auto states = TrayMenuStates(input);
+    for (uint32_t command : RANGE_COMMANDS) {
+        EXPECT_EQ(Find(states, command).Mark, MenuMark::None);
+    }
+}
+
+TEST(TrayMenuState, PresetItemIsEnabledOnlyWhenTheRegionIsOnScreen) {
+    struct Case {
+        bool visible;
+        int32_t range;
+        bool enabled;
+        MenuMark mark;
+    };
+    const Case cases[] = {
+        {false, RANGE_DESKTOP, false, MenuMark::None},
+        {true, RANGE_DESKTOP, true, MenuMark::None},
+        // A stored preset range whose region went off screen: marked, but grey.
+        {false, RANGE_PRESET, false, MenuMark::Radio},
+        {true, RANGE_PRESET, true, MenuMark::Radio},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.visible << " " << c.range);
+        MenuStateInput input;
+        input.PresetVisible = c.visible;
+        input.ScreenShotRange = c.range;
+        MenuItemState s = Find(TrayMenuStates(input), ID_RANGE_PRESET);
+        EXPECT_EQ(s.Enabled, c.enabled);
+        EXPECT_EQ(s.Mark, c.mark);
+    }
+}
+
+TEST(TrayMenuState, ContinuousIsGreyAndUncheckedWhileEachShotAsksForItsRegion) {
+    struct Case {
+        int32_t range;
+        bool continuous;
+        bool enabled;
+        MenuMark mark;
+    };
+    const Case cases[] = {
+        {RANGE_DESKTOP, false, true, MenuMark::None},
+        {RANGE_DESKTOP, true, true, MenuMark::Check},
+        {RANGE_CURSOR_MONITOR, true, true, MenuMark::Check},
+        {RANGE_ACTIVE_WINDOW, true, true, MenuMark::Check},
+        {RANGE_PRESET, true, true, MenuMark::Check},
+        {RANGE_ASK_EACH_TIME, true, false, MenuMark::None},
+        {RANGE_ASK_EACH_TIME, false, false, MenuMark::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.range << " " << c.continuous);
+        MenuStateInput input;
+        input.ScreenShotRange = c.range;
+        input.Continuous = c.continuous;
+        MenuItemState s = Find(TrayMenuStates(input), ID_CONTINUOUS);
+        EXPECT_EQ(s.Enabled, c.enabled);
+        EXPECT_EQ(s.Mark, c.mark);
+    }
+}
+
+TEST(TrayMenuState, NextHotKeyCheckAndSaveFolderFollowTheirFlags) {
+    for (bool flag : {false, true}) {
+        SCOPED_TRACE(flag);
+        MenuStateInput input;
+        input.SetRangeOnNextHotKey = flag;
+        input.SaveFolderIsDirectory = flag;
+        auto states = TrayMenuStates(input);
+
+        MenuItemState next = Find(states, ID_SET_RANGE_NEXT_HOTKEY);
+        EXPECT_TRUE(next.Enabled);
+        EXPECT_EQ(next.Mark, flag ? MenuMark::Check : MenuMark::None);
+
+        MenuItemState folder = Find(states, ID_OPEN_SAVE_FOLDER);
+        EXPECT_EQ(folder.Enabled, flag);
+        EXPECT_EQ(folder.Mark, MenuMark::None);
+    }
+}
+
+TEST(TrayMenuState, ItemsWithoutUpdateRulesAreLeftAlone) {
+    MenuStateInput input;
+    for (const MenuItemState& s : TrayMenuStates(input)) {
+        EXPECT_NE(s.Command, static_cast<uint32_t>(ID_SET_RANGE_NOW));
+        EXPECT_NE(s.Command, static_cast<uint32_t>(ID_SETTINGS));
+        EXPECT_NE(s.Command, static_cast<uint32_t>(ID_EXIT));
+    }
+}

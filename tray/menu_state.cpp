@@ -1,0 +1,25 @@
+#include "tray/menu_state.h"
+
+#include "app/settings.h"
+#include "resources/resource.h"
+
+std::vector<MenuItemState> TrayMenuStates(const MenuStateInput& input) {
+    auto radio = [&](int32_t range) {
+        return input.ScreenShotRange == range ? MenuMark::Radio : MenuMark::None;
+    };
+    // Continuous shooting has no meaning while every shot asks for its region, so the item
+    // is grey and unmarked then, although the setting keeps its value.
+    const bool continuousAllowed = input.ScreenShotRange != RANGE_ASK_EACH_TIME;
+    return {
+        {ID_RANGE_DESKTOP, true, radio(RANGE_DESKTOP)},
+        {ID_RANGE_CURSOR_MONITOR, true, radio(RANGE_CURSOR_MONITOR)},
+        {ID_RANGE_ACTIVE_WINDOW, true, radio(RANGE_ACTIVE_WINDOW)},
+        {ID_RANGE_ASK_EACH_TIME, true, radio(RANGE_ASK_EACH_TIME)},
+        {ID_RANGE_PRESET, input.PresetVisible, radio(RANGE_PRESET)},
+        {ID_SET_RANGE_NEXT_HOTKEY, true,
+         input.SetRangeOnNextHotKey ? MenuMark::Check : MenuMark::None},
+        {ID_CONTINUOUS, continuousAllowed,
+         continuousAllowed && input.Continuous ? MenuMark::Check : MenuMark::None},
+        {ID_OPEN_SAVE_FOLDER, input.SaveFolderIsDirectory, MenuMark::None},
+    };
+}

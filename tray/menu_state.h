@@ -1,0 +1,29 @@
+#pragma once
+// The enabled states and marks of the tray menu's items, decided from the settings at the
+// moment the menu opens. Items not listed stay enabled and unmarked.
+
+#include <cstdint>
+#include <vector>
+
+enum class MenuMark { None, Radio, Check };
+
+struct MenuItemState {
+    uint32_t Command = 0;
+    bool Enabled = true;
+    MenuMark Mark = MenuMark::None;
+
+    friend bool operator==(const MenuItemState&, const MenuItemState&) = default;
+};
+
+struct MenuStateInput {
+    int32_t ScreenShotRange = 0;
+    // The preset region is not empty and some monitor shows part of it.
+    bool PresetVisible = false;
+    bool SetRangeOnNextHotKey = false;
+    bool Continuous = false;
+    // The save folder names an existing directory.
+    bool SaveFolderIsDirectory = false;
+};
+
+// One entry per item that has a state of its own, in menu order.
+std::vector<MenuItemState> TrayMenuStates(const MenuStateInput& input);
