@@ -1,0 +1,85 @@
+#pragma once
+// The region overlay: one topmost window over every monitor that shows the desktop frozen at
+// the moment it opened, darkened, and lets the user drag out a region, move its edges and
+// corners, and confirm it with Enter. When its window goes it sends WM_REGION_CHOSEN with a
+// RegionChoice to its owner, then deletes itself.
+//
+// The opener creates it with new and calls Open once; it never deletes it.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "capture/bmdc_win.h"
+#include "capture/rect.h"
+#include "framework/unique_handle_win.h"
+#include "framework/window_win.h"
+#include "overlay/selection_editing.h"
+
+class CDesktopCoverWnd : public fw::Window {
+  public:
+    // initialRect is in virtual-screen coordinates and may be empty.
+    CDesktopCoverWnd(HWND owner, int32_t mode, const Rect& initialRect);
+    ~CDesktopCoverWnd() override;
+
+    // Freezes the desktop, keeps the cursor in its work area and shows the window. False when
+    // there was nothing to show or the window could not be created; the object is gone then.
+    bool Open();
+
+    // Paints the whole picture: the darkened desktop, the frame and the guide text.
+    void Draw(HDC dc);
+
+  protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnFinalMessage() override;
+
+  private:
+    int OnCreate(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnDestroy();
+    void OnPaint();
+    void OnKeyDown(UINT virtualKey);
+    void OnMouseMove(Point p);
+    void OnLButtonDown(Point p);
+    void OnLButtonUp(Point p);
+    void OnKillFocus();
+    void OnTimer(UINT_PTR timerId);
+
+    void KeepCursorInWorkArea();
+    void BringToFront();
+    int32_t HitTest(Point p) const;
+    HCURSOR TrackMouse(Point p);
+    void RedrawSelectionChange(const Rect& before, const Rect& after);
+    HCURSOR CursorOf(CursorKind kind) const;
+
+    HWND Owner = nullptr;
+    UINT NotifyMessage = 0;
+    int32_t Mode = 0;
+    FILETIME CaptureTime{};
+    ImagePtr DesktopImage;
+    CBMDC DimmedImage;
+    fw::UniquePen FramePen;
+    fw::UniqueFont TextFont;
+    std::wstring GuideText;
+    Point TextOrigin;
+    Rect DesktopRect;
+    Rect InitialRect;
+    Rect PrimaryRect;
+    HCURSOR CrossCursor = nullptr;
+    HCURSOR SizeNSCursor = nullptr;
+    HCURSOR SizeWECursor = nullptr;
+    HCURSOR SizeNWSECursor = nullptr;
+    HCURSOR SizeNESWCursor = nullptr;
+    int32_t Chosen = 0;
+    int32_t KeepFrontTimerOn = 0;
+    int32_t KeepFrontTicks = 0;
+    int32_t Dragging = 0;
+    int32_t DragKind = HIT_NONE;
+    Point AnchorPoint;
+    Point CurrentPoint;
+    Rect Selection;
+
+    // Set by Open while the window is being created, so that Open can tell whether the
+    // object already deleted itself.
+    bool* FinalMessageSeen = nullptr;
+};
