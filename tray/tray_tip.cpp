@@ -1,0 +1,76 @@
+#include "tray/tray_tip.h"
+
+#include "app/settings.h"
+#include "resources/resource.h"
+
+namespace {
+
+constexpr wchar_t TIP_HEAD[] = L"Mirelo\r\n";
+constexpr wchar_t TIP_HOTKEY_ERROR[] = L"Mirelo\r\nホットキー登録エラー";
+constexpr wchar_t TIP_SET_RANGE_NEXT[] = L"\r\n範囲を設定する";
+constexpr wchar_t TIP_CONTINUOUS_BEFORE[] = L"\r\n連写 ";
+constexpr wchar_t TIP_CONTINUOUS_AFTER[] = L"ミリ秒";
+
+// The line of a capture range, or null for a value the program does not know.
+const wchar_t* RangeLine(int32_t range) {
+    switch (range) {
+        case RANGE_DESKTOP:
+            return L"\r\nデスクトップ全体";
+        case RANGE_CURSOR_MONITOR:
+            return L"\r\nモニター1台";
+        case RANGE_ACTIVE_WINDOW:
+            return L"\r\nアクティブウィンドウ";
+        case RANGE_ASK_EACH_TIME:
+            return L"\r\nその都度範囲を指定";
+        case RANGE_PRESET:
+            return L"\r\n選択された範囲";
+        default:
+            return nullptr;
+    }
+}
+
+bool IsHighSurrogate(wchar_t unit) {
+    auto value = static_cast<uint32_t>(unit);
+    return value >= 0xD800 && value <= 0xDBFF;
+}
+
+}  // namespace
+
+TrayTip ComposeTrayTip(const TrayTipState& state) {
+    TrayTip tip;
+    if (!state.HotKeyRegistered) {
+        tip.IconId = IDI_TRAY_ERROR;
+        tip.Text = TIP_HOTKEY_ERROR;
+        return tip;
+    }
+    tip.IconId = state.SavedIconShown ? IDI_TRAY_SAVED : IDI_TRAY_NORMAL;
+    tip.Text = TIP_HEAD + state.HotKeyName;
+    if (state.SetRangeOnNextHotKey) {
+        tip.Text += TIP_SET_RANGE_NEXT;
+        return tip;
+    }
+    if (const wchar_t* line = RangeLine(state.ScreenShotRange)) {
+        tip.Text += line;
+    }
+    // The region is chosen anew for every shot in this range, so no series is ever taken.
+    if (state.ScreenShotRange == RANGE_ASK_EACH_TIME) {
+        return tip;
+    }
+    if (state.Continuous) {
+        tip.Text += TIP_CONTINUOUS_BEFORE;
+        tip.Text += std::to_wstring(state.ContinuousInerval);
+        tip.Text += TIP_CONTINUOUS_AFTER;
+    }
+    return tip;
+}
+
+std::wstring CutToUtf16Units(const std::wstring& text, size_t maxUnits) {
+    if (text.size() <= maxUnits) {
+        return text;
+    }
+    size_t length = maxUnits;
+    if (length > 0 && IsHighSurrogate(text[length - 1])) {
+        --length;
+    }
+    return text.substr(0, length);
+}
