@@ -1,12 +1,184 @@
-// PLACEHOLDER: replaced by the tray menu.
-#include "tray/main_frame_win.h"
+#include <windows.h>
+#include <shellapi.h>
 
-LRESULT CMainFrame::OnTrayNotify(WPARAM, LPARAM) { return 0; }
-bool CMainFrame::OnCommand(UINT) { return false; }
-void CMainFrame::OnRangeCommand(int32_t) {}
-void CMainFrame::OnSetRangeNow() {}
-void CMainFrame::OnSetRangeNextHotKey() {}
-void CMainFrame::OnContinuous() {}
-void CMainFrame::OnOpenSaveFolder() {}
-void CMainFrame::OnSettings() {}
-void CMainFrame::OnExit() {}
+#include <atomic>
+#include <cstdint>
+
+#include "app/mirelo_app_win.h"
+#include "app/settings.h"
+#include "capture/capture_sources_win.h"
+#include "dialogs/setting_dialog_win.h"
+#include "framework/sync_win.h"
+#include "framework/unique_handle_win.h"
+#include "overlay/desktop_cover_wnd_win.h"
+#include "resources/resource.h"
+#include "tray/command_ui_win.h"
+#include "tray/main_frame_win.h"
+#include "tray/menu_state.h"
+#include "tray/messages.h"
+#include "tray/skip_recursive_object.h"
+
+namespace names = settings_names;
+
+namespace {
+
+constexpr UINT TRAY_MENU_FLAGS = TPM_BOTTOMALIGN | TPM_RIGHTALIGN | TPM_RIGHTBUTTON;
+
+// Outside the frame object on purpose: a guarded command can outlive the frame when the
+// frame is closed from a nested message loop, and the guard must still find its counter.
+std::atomic<int32_t> settingsCommandDepth{0};
+std::atomic<int32_t> exitCommandDepth{0};
+
+bool IsDirectory(const std::wstring& path) {
+    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+MenuStateInput CurrentMenuInput() {
+    const CMireloApp& app = App();
+    MenuStateInput input;
+    input.ScreenShotRange = app.ScreenShotRange;
+    input.PresetVisible = !IsEmpty(app.SSRect) && VisiblePartOfRect(app.SSRect) != nullptr;
+    input.SetRangeOnNextHotKey = app.SetRangeOnNextHotKey != 0;
+    input.Continuous = app.Continuous != 0;
+    input.SaveFolderIsDirectory = IsDirectory(app.SaveDirectory);
+    return input;
+}
+
+}  // namespace
+
+LRESULT CMainFrame::OnTrayNotify(WPARAM /*wParam*/, LPARAM lParam) {
+    // The release, not the press: a double click opens the menu once, on its last release.
+    if (lParam != WM_LBUTTONUP && lParam != WM_RBUTTONUP) {
+        return 0;
+    }
+    // Loaded afresh each time, so that its marks are those of this moment.
+    fw::UniqueMenu menu(::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_TRAY_MENU)));
+    if (!menu) {
+        return 0;
+    }
+    HMENU popup = ::GetSubMenu(menu.Get(), 0);
+    if (popup == nullptr) {
+        return 0;
+    }
+    POINT cursor{};
+    if (!::GetCursorPos(&cursor)) {
+        cursor = POINT{0, 0};
+    }
+    HWND frame = Handle();
+    // Without being the foreground window the frame would not learn of a click elsewhere,
+    // and the menu would stay up.
+    ::SetForegroundWindow(frame);
+    ApplyMenuStates(popup, TrayMenuStates(CurrentMenuInput()));
+    ::TrackPopupMenu(popup, TRAY_MENU_FLAGS, cursor.x, cursor.y, 0, frame, nullptr);
+    ::PostMessageW(frame, WM_NULL, 0, 0);
+    return 0;
+}
+
+bool CMainFrame::OnCommand(UINT id) {
+    switch (id) {
+        case ID_RANGE_DESKTOP:
+            OnRangeCommand(RANGE_DESKTOP);
+            return true;
+        case ID_RANGE_CURSOR_MONITOR:
+            OnRangeCommand(RANGE_CURSOR_MONITOR);
+            return true;
+        case ID_RANGE_ACTIVE_WINDOW:
+            OnRangeCommand(RANGE_ACTIVE_WINDOW);
+            return true;
+        case ID_RANGE_ASK_EACH_TIME:
+            OnRangeCommand(RANGE_ASK_EACH_TIME);
+            return true;
+        case ID_RANGE_PRESET:
+            OnRangeCommand(RANGE_PRESET);
+            return true;
+        case ID_SET_RANGE_NOW:
+            OnSetRangeNow();
+            return true;
+        case ID_SET_RANGE_NEXT_HOTKEY:
+            OnSetRangeNextHotKey();
+            return true;
+        case ID_CONTINUOUS:
+            OnContinuous();
+            return true;
+        case ID_OPEN_SAVE_FOLDER:
+            OnOpenSaveFolder();
+            return true;
+        case ID_SETTINGS:
+            OnSettings();
+            return true;
+        case ID_EXIT:
+            OnExit();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CMainFrame::OnRangeCommand(int32_t range) {
+    CMireloApp& app = App();
+    {
+        fw::ScopeLock lock(app.SettingsLock);
+        // Choosing another range drops a pending "set the region with the next hotkey"; the
+        // preset range is the one that request leads to, so it keeps it.
+        if (range != RANGE_PRESET) {
+            app.SetRangeOnNextHotKey = 0;
+        }
+        app.ScreenShotRange = range;
+        app.Profile().WriteProfileInt(names::Section, names::ScreenShotRange, range);
+    }
+    UpdateTrayIcon();
+}
+
+void CMainFrame::OnSetRangeNow() {
+    // The overlay owns itself once created; it reports the region with WM_REGION_CHOSEN.
+    auto* cover = new CDesktopCoverWnd(Handle(), COVER_MODE_SET_PRESET, App().SSRect);
+    CoverWindowOpen = cover->Open() ? 1 : 0;
+}
+
+void CMainFrame::OnSetRangeNextHotKey() {
+    CMireloApp& app = App();
+    app.SetRangeOnNextHotKey = app.SetRangeOnNextHotKey == 0 ? 1 : 0;
+    UpdateTrayIcon();
+}
+
+void CMainFrame::OnContinuous() {
+    CMireloApp& app = App();
+    {
+        fw::ScopeLock lock(app.SettingsLock);
+        app.Continuous = app.Continuous == 0 ? 1 : 0;
+        app.Profile().WriteProfileInt(names::Section, names::Continuous, app.Continuous);
+    }
+    UpdateTrayIcon();
+}
+
+void CMainFrame::OnOpenSaveFolder() {
+    // The menu item was enabled for a folder when the menu opened; by the click the path may
+    // have become a file or a program, which the shell would open or run. Only a folder is
+    // handed on.
+    const std::wstring folder = App().SaveDirectory;
+    if (!IsDirectory(folder)) {
+        return;
+    }
+    ::ShellExecuteW(nullptr, nullptr, folder.c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+void CMainFrame::OnSettings() {
+    CSkipRecursiveObject guard(settingsCommandDepth);
+    if (!guard.IsFirst()) {
+        return;  // the dialog is already open further up the call stack
+    }
+    HWND frame = Handle();
+    CSettingDialog dialog;
+    if (dialog.DoModal() == IDC_EXIT) {
+        ::PostMessageW(frame, WM_CLOSE, 0, 0);
+    }
+}
+
+void CMainFrame::OnExit() {
+    CSkipRecursiveObject guard(exitCommandDepth);
+    if (guard.IsFirst()) {
+        // The frame's close ends in its destruction, and with it the program.
+        ::SendMessageW(Handle(), WM_CLOSE, 0, 0);
+    }
+}

@@ -1,0 +1,110 @@
+#include "dialogs/save_directory_dialog_win.h"
+
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <vector>
+
+#include "app/mirelo_app_win.h"
+#include "app/settings.h"
+#include "capture/join_path.h"
+#include "framework/application_win.h"
+#include "framework/com_ptr_win.h"
+#include "framework/sync_win.h"
+#include "framework/unique_handle_win.h"
+#include "resources/resource.h"
+
+bool PickFolder(HWND owner, const std::wstring& initialFolder, std::wstring& folder) {
+    fw::ComPtr<IFileDialog> dialog;
+    if (FAILED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IFileDialog, dialog.PutVoid()))) {
+        return false;
+    }
+
+    FILEOPENDIALOGOPTIONS options = 0;
+    if (SUCCEEDED(dialog->GetOptions(&options))) {
+        dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
+    } else {
+        dialog->SetOptions(FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
+    }
+
+    // A default folder, not a forced one: the picker prefers the folder the system remembers
+    // from its last use by this program.
+    if (!initialFolder.empty()) {
+        std::vector<wchar_t> path(initialFolder.begin(), initialFolder.end());
+        path.push_back(L'\0');
+        fw::ComPtr<IShellItem> initialItem;
+        if (SUCCEEDED(::SHCreateItemFromParsingName(path.data(), nullptr, IID_IShellItem,
+                                                    initialItem.PutVoid()))) {
+            dialog->SetDefaultFolder(initialItem.Get());
+        }
+    }
+
+    if (FAILED(dialog->Show(owner))) {
+        return false;
+    }
+    fw::ComPtr<IShellItem> chosen;
+    if (FAILED(dialog->GetResult(chosen.Put())) || !chosen) {
+        return false;
+    }
+    fw::CoTaskMemString chosenPath;
+    if (FAILED(chosen->GetDisplayName(SIGDN_FILESYSPATH, chosenPath.Put())) ||
+        chosenPath.Get() == nullptr) {
+        return false;
+    }
+    folder = chosenPath.Get();
+    return true;
+}
+
+CSaveDirectoryDialog::CSaveDirectoryDialog() : fw::ModalDialog(IDD_SAVE_DIRECTORY) {}
+
+CSaveDirectoryDialog::~CSaveDirectoryDialog() = default;
+
+bool CSaveDirectoryDialog::OnInitDialog() {
+    fw::ModalDialog::OnInitDialog();
+    FolderEdit = Item(IDC_FOLDER_PATH);
+    ::SetWindowTextW(FolderEdit, App().SaveDirectory.c_str());
+    return true;
+}
+
+bool CSaveDirectoryDialog::OnCommand(int id, int notifyCode) {
+    if (id == IDC_BROWSE_FOLDER && notifyCode == BN_CLICKED) {
+        OnBrowse();
+        return true;
+    }
+    return false;
+}
+
+void CSaveDirectoryDialog::OnBrowse() {
+    // Only shown here; OK decides whether the folder becomes the setting.
+    std::wstring current = fw::WindowText(FolderEdit);
+    std::wstring chosen;
+    if (PickFolder(Handle(), current, chosen)) {
+        ::SetWindowTextW(FolderEdit, chosen.c_str());
+    }
+}
+
+void CSaveDirectoryDialog::OnOK() {
+    // Taken exactly as typed: the write test below is what decides.
+    std::wstring folder = fw::WindowText(FolderEdit);
+    ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+
+    std::wstring testPath = JoinPath(folder, WRITE_TEST_FILE_NAME);
+    fw::UniqueFile testFile(::CreateFileW(testPath.c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!testFile) {
+        fw::MessageBox(FOLDER_NOT_WRITABLE_MESSAGE, MB_OK);
+        return;
+    }
+    testFile.Reset();
+    ::DeleteFileW(testPath.c_str());
+
+    CMireloApp& app = App();
+    {
+        fw::ScopeLock lock(app.SettingsLock);
+        app.SaveDirectory = folder;
+        app.Profile().WriteProfileString(settings_names::Section, settings_names::SaveDirectory,
+                                         folder);
+    }
+    fw::ModalDialog::OnOK();
+}
