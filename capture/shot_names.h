@@ -1,0 +1,47 @@
+#pragma once
+// Shot file names, the save-folder lock file and the numbering scan, and the small decisions
+// the capture worker makes from the settings.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// 100-ns ticks from 1601-01-01 to 1970-01-01, both UTC.
+constexpr uint64_t UNIX_EPOCH_FILETIME_TICKS = 116444736000000000ULL;
+constexpr uint64_t FILETIME_TICKS_PER_SECOND = 10000000ULL;
+// Digits of the number field in a shot name.
+constexpr size_t SHOT_NUMBER_DIGITS = 8;
+
+// Whole seconds since 1970 of a FILETIME value, computed in unsigned 64-bit arithmetic, so a
+// time before 1970 wraps around instead of going negative.
+uint64_t UnixSecondsFromFileTime(uint64_t fileTimeTicks);
+
+// "mlo-<seconds>-"; the seconds are written as a signed 64-bit number.
+std::wstring ShotPrefix(uint64_t seconds);
+
+// JoinPath(folder, prefix + number as "%08d") + the format's extension.
+std::wstring ShotFilePath(const std::wstring& folder, const std::wstring& prefix, int32_t number,
+                          int32_t format);
+
+// The lock file that reserves a prefix in a folder: prefix + ".tmp".
+std::wstring LockFilePath(const std::wstring& folder, const std::wstring& prefix);
+
+// What the folder enumeration is asked for: every entry whose name begins with the prefix.
+std::wstring ShotSearchPattern(const std::wstring& folder, const std::wstring& prefix);
+
+// The number a matched entry name carries, or -1 when the name is not a shot name: the name is
+// cut at its first ".", and what is left must be prefixLength characters followed by exactly
+// eight ASCII digits. The prefix itself is not compared; the search pattern selected it.
+int32_t ShotNumberOfName(const std::wstring& name, size_t prefixLength);
+
+// The highest shot number among the names, or -1 when none carries one.
+int32_t HighestShotNumber(const std::vector<std::wstring>& names, size_t prefixLength);
+
+// Whether a shot plays the sound: in continuous mode the user may silence every shot.
+int32_t ShotBeep(int32_t beepOnSuccess, int32_t continuous, int32_t noBeepOnContinuous);
+
+enum class CaptureSource { Desktop, CursorMonitor, ActiveWindow, PresetRect };
+
+// The capture that serves a range; the ask-each-time range and every unknown value take the
+// whole desktop.
+CaptureSource CaptureSourceForRange(int32_t range);

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "capture/join_path.h"
+#include "capture/shot_names.h"
+
+namespace {
+
+const std::wstring PREFIX = L"mlo-1700000000-";
+
+}  // namespace
+
+TEST(JoinPath, OneBackslashBetweenFolderAndName) {
+    struct Case {
+        std::wstring folder;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {L"C:\\Users\\a\\Pictures", L"C:\\Users\\a\\Pictures\\x.png"},
+        {L"C:\\Users\\a\\Pictures\\", L"C:\\Users\\a\\Pictures\\x.png"},
+        {L"C:\\", L"C:\\x.png"},
+        {L"", L"\\x.png"},
+        {L"D:", L"D:\\x.png"},
+        {L"\\\\server\\share", L"\\\\server\\share\\x.png"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JoinPath(c.folder, L"x.png"), c.expected);
+    }
+}
+
+TEST(ShotNames, UnixSecondsTruncateAndWrapBeforeNineteenSeventy) {
+    struct Case {
+        uint64_t ticks;
+        uint64_t seconds;
+    };
+    const Case cases[] = {
+        {UNIX_EPOCH_FILETIME_TICKS, 0},
+        {UNIX_EPOCH_FILETIME_TICKS + 9999999, 0},
+        {UNIX_EPOCH_FILETIME_TICKS + 10000000, 1},
+        {UNIX_EPOCH_FILETIME_TICKS + 1700000000ULL * 10000000ULL + 9999999, 1700000000},
+        // 2023-11-14 22:13:20 UTC, as SystemTimeToFileTime gives it.
+        {133444736000000000ULL, 1700000000},
+        // One tick before 1970: (2^64 - 1) / 10^7.
+        {UNIX_EPOCH_FILETIME_TICKS - 1, 1844674407370ULL},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UnixSecondsFromFileTime(c.ticks), c.seconds) << c.ticks;
+    }
+}
+
+TEST(ShotNames, PrefixIsTheSignedDecimalSeconds) {
+    EXPECT_EQ(ShotPrefix(1700000000), L"mlo-1700000000-");
+    EXPECT_EQ(ShotPrefix(0), L"mlo-0-");
+    EXPECT_EQ(ShotPrefix(1700000001), L"mlo-1700000001-");
+    EXPECT_EQ(ShotPrefix(18446744073709551615ULL), L"mlo--1-");
+}
+
+TEST(ShotNames, ShotPathHasEightDigitsAndTheFormatsExtension) {
+    struct Case {
+        std::wstring folder;
+        int32_t number;
+        int32_t format;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {L"C:\\shots", 7, FORMAT_PNG, L"C:\\shots\\mlo-1700000000-00000007.png"},
+        {L"C:\\shots\\", 7, FORMAT_JPEG, L"C:\\shots\\mlo-1700000000-00000007.jpg"},
+        {L"C:\\shots", 0, 5, L"C:\\shots\\mlo-1700000000-00000000.png"},
+        {L"C:\\shots", 12345678, -1, L"C:\\shots\\mlo-1700000000-12345678.png"},
+        {L"C:\\shots", 123456789, FORMAT_JPEG, L"C:\\shots\\mlo-1700000000-123456789.jpg"},
+        {L"", 13, FORMAT_PNG, L"\\mlo-1700000000-00000013.png"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShotFilePath(c.folder, PREFIX, c.number, c.format), c.expected);
+    }
+}
+
+TEST(ShotNames, LockFileAndSearchPatternJoinTheFolderOnce) {
+    for (const std::wstring folder : {L"C:\\shots", L"C:\\shots\\"}) {
+        EXPECT_EQ(LockFilePath(folder, PREFIX), L"C:\\shots\\mlo-1700000000-.tmp");
+        EXPECT_EQ(ShotSearchPattern(folder, PREFIX), L"C:\\shots\\mlo-1700000000-*.*");
+    }
+}
+
+TEST(ShotNames, ScanCountsOnlyEightDigitsAfterThePrefix) {
+    struct Case {
+        std::wstring name;
+        int32_t number;
+    };
+    const Case cases[] = {
+        {L"mlo-1700000000-00000005.png", 5},
+        {L"mlo-1700000000-00000012.jpg", 12},
+        {L"mlo-1700000000-99999999.png", 99999999},
+        {L"mlo-1700000000-00000020", 20},         // a folder, no dot at all
+        {L"mlo-1700000000-00000003.png.bak", 3},  // cut at the first dot
+        {L"mlo-1700000000-00000004.", 4},         // an empty extension
+        {L"mlo-1700000000-123.png", -1},          // too few digits
+        {L"mlo-1700000000-000000001.png", -1},    // nine digits
+        {L"mlo-1700000000-0000000x.png", -1},     // a non-digit among the eight
+        {L"mlo-1700000000-0000 001.png", -1},     // a space among the eight
+        {L"mlo-1700000000--0000001.png", -1},     // a sign is no digit
+        {L"mlo-1700000000-.tmp", -1},             // the lock file
+        {L"mlo-1700000000-0000.0005.png", -1},    // the dot cuts the digits short
+        {L"mlo-1700000000-\x0661\x0662\x0663\x0664\x0665\x0666\x0667\x0668.png",
+         -1},                                 // digits, but not ASCII ones
+        {L"MLO-1700000000-00000009.PNG", 9},  // the prefix is not compared again
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShotNumberOfName(c.name, PREFIX.size()), c.number);
+    }
+}
+
+TEST(ShotNames, HighestNumberOfAFolder) {
+    EXPECT_EQ(HighestShotNumber({}, PREFIX.size()), -1);
+    EXPECT_EQ(HighestShotNumber({L"mlo-1700000000-.tmp", L"mlo-1700000000-123.png"}, PREFIX.size()),
+              -1);
+    EXPECT_EQ(HighestShotNumber({L"mlo-1700000000-00000005.png", L"mlo-1700000000-.tmp",
+                                 L"mlo-1700000000-00000012.jpg", L"mlo-1700000000-00000007.png"},
+                                PREFIX.size()),
+              12);
+    EXPECT_EQ(HighestShotNumber({L"mlo-1700000000-00000005.png", L"mlo-1700000000-00000020",
+                                 L"mlo-1700000000-000000300.png"},
+                                PREFIX.size()),
+              20);
+    EXPECT_EQ(HighestShotNumber({L"mlo-1700000000-00000000.png"}, PREFIX.size()), 0);
+}
+
+TEST(ShotNames, ContinuousModeMaySilenceEveryShot) {
+    struct Case {
+        int32_t beepOnSuccess;
+        int32_t continuous;
+        int32_t noBeepOnContinuous;
+        int32_t beep;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 1}, {1, 1, 0, 1}, {1, 0, 1, 1}, {1, 1, 1, 0},
+        {0, 0, 0, 0}, {0, 1, 1, 0}, {5, 0, 1, 5}, {1, -1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShotBeep(c.beepOnSuccess, c.continuous, c.noBeepOnContinuous), c.beep)
+            << c.beepOnSuccess << " " << c.continuous << " " << c.noBeepOnContinuous;
+    }
+}
+
+TEST(ShotNames, EachRangeHasItsCaptureAndOthersTakeTheDesktop) {
+    struct Case {
+        int32_t range;
+        CaptureSource source;
+    };
+    const Case cases[] = {
+        {RANGE_DESKTOP, CaptureSource::Desktop},
+        {RANGE_CURSOR_MONITOR, CaptureSource::CursorMonitor},
+        {RANGE_ACTIVE_WINDOW, CaptureSource::ActiveWindow},
+        {RANGE_ASK_EACH_TIME, CaptureSource::Desktop},
+        {RANGE_PRESET, CaptureSource::PresetRect},
+        {5, CaptureSource::Desktop},
+        {-1, CaptureSource::Desktop},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CaptureSourceForRange(c.range), c.source) << c.range;
+    }
+}
