@@ -102,7 +102,7 @@ BOOL CALLBACK CopyMonitorPixels(HMONITOR, HDC dc, LPRECT piece, LPARAM context) 
     if (copy.Target != nullptr) {
         const Rect source = ToRect(*piece);
         const Rect target = PieceInImage(source, copy.Bounds);
-        // Without CAPTUREBLT: layered windows are left out, and the cursor never shows.
+        // Plain SRCCOPY: CAPTUREBLT would merge layered windows in and make the cursor flicker.
         ::BitBlt(copy.Target, target.left, target.top, Width(source), Height(source), dc,
                  source.left, source.top, SRCCOPY);
     }
@@ -126,7 +126,7 @@ ImagePtr CaptureActiveWindow() {
     }
     // Without composition (always under Wine, and when it is turned off on older systems) the
     // compositor has no frame bounds; the window rectangle is the frame there.
-    std::optional<Rect> extended = ExtendedFrameBounds(window);
+    const std::optional<Rect> extended = ExtendedFrameBounds(window);
     const Rect frame =
         ActiveWindowFrame(extended, extended ? std::nullopt : WindowRectangle(window));
     return CopyIfPlanned(PlanActiveWindowCopy(ScreenLayout{}, frame, ::IsZoomed(window) != FALSE));
