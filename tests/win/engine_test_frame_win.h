@@ -1,0 +1,192 @@
+#pragma once
+// What the save-folder and encoder tests share: a main frame whose window only receives (its
+// own start-up, threads, tray icon and hotkey, does not run), a private folder under the temp
+// folder, and the reading of what was posted to the frame.
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/join_path.h"
+#include "tray/main_frame_win.h"
+#include "tray/messages.h"
+
+namespace engine_test {
+
+inline constexpr wchar_t FRAME_CLASS[] = L"MireloEngineTestFrame";
+// Long enough for any thread of these tests to finish under a slow Wine; a test that reaches it
+// has failed anyway.
+inline constexpr DWORD GIVE_UP_MS = 30000;
+inline constexpr DWORD POLL_MS = 10;
+
+// The real CMainFrame with a message-only window of its own. The window has the frame's
+// handle, so whatever the code under test posts to the frame lands in this thread's queue,
+// where the test reads it instead of the frame's handlers.
+class TestFrame : public CMainFrame {
+  public:
+    bool CreateWindowOnly() {
+        RegisterWindowClass(FRAME_CLASS, 0, nullptr, nullptr, nullptr);
+        return CreateEx(0, FRAME_CLASS, L"", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr);
+    }
+    ~TestFrame() override {
+        if (Handle() != nullptr) {
+            ::DestroyWindow(Handle());
+        }
+    }
+
+  protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        return Default(message, wParam, lParam);
+    }
+    // The test owns the object; it is not deleted with its window.
+    void OnFinalMessage() override {}
+};
+
+struct Posted {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// Takes every WM_APP_NOTICE and WM_SHOT_SAVED waiting for the window, in order.
+inline std::vector<Posted> TakePosted(HWND window) {
+    std::vector<Posted> posted;
+    MSG message{};
+    while (::PeekMessageW(&message, window, WM_APP_NOTICE, WM_SHOT_SAVED, PM_REMOVE)) {
+        posted.push_back({message.message, message.wParam, message.lParam});
+    }
+    return posted;
+}
+
+// Polls until the condition holds; false when it never did.
+template <class Condition>
+bool WaitFor(Condition condition) {
+    const ULONGLONG start = ::GetTickCount64();
+    while (!condition()) {
+        if (::GetTickCount64() - start > GIVE_UP_MS) {
+            return condition();
+        }
+        ::Sleep(POLL_MS);
+    }
+    return true;
+}
+
+inline bool PathExists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// An empty file, closed at once; false when it could not be made.
+inline bool MakeFile(const std::wstring& path, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
+    HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    ::CloseHandle(file);
+    return true;
+}
+
+inline void RemoveTree(const std::wstring& path) {
+    WIN32_FIND_DATAW entry{};
+    HANDLE find = ::FindFirstFileW(JoinPath(path, L"*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            const std::wstring child = JoinPath(path, name);
+            ::SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                RemoveTree(child);
+            } else {
+                ::DeleteFileW(child.c_str());
+            }
+        } while (::FindNextFileW(find, &entry));
+        ::FindClose(find);
+    }
+    ::RemoveDirectoryW(path.c_str());
+}
+
+// A new, empty folder under the temp folder, removed with everything in it at the end.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        wchar_t temp[MAX_PATH + 1] = {};
+        ::GetTempPathW(MAX_PATH + 1, temp);
+        for (unsigned i = 0; i < 1000 && path_.empty(); ++i) {
+            const std::wstring candidate =
+                JoinPath(temp, L"mirelo-engine-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                   std::to_wstring(i));
+            if (::CreateDirectoryW(candidate.c_str(), nullptr)) {
+                path_ = candidate;
+            }
+        }
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() {
+        if (!path_.empty()) {
+            RemoveTree(path_);
+        }
+    }
+    const std::wstring& Path() const { return path_; }
+    std::wstring operator/(const std::wstring& name) const { return JoinPath(path_, name); }
+
+  private:
+    std::wstring path_;
+};
+
+// The names in a folder, "." and ".." left out.
+inline std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry{};
+    HANDLE find = ::FindFirstFileW(JoinPath(folder, L"*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..") {
+            names.push_back(name);
+        }
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
+    return names;
+}
+
+inline uint64_t Ticks(const FILETIME& time) {
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+inline uint64_t NowUnixSeconds() {
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    return (Ticks(now) - 116444736000000000ULL) / 10000000ULL;
+}
+
+// The seconds of a prefix "mlo-<seconds>-", or nothing when it is not of that form.
+inline std::optional<uint64_t> PrefixSeconds(const std::wstring& prefix) {
+    const std::wstring head = L"mlo-";
+    if (prefix.size() < head.size() + 2 || prefix.compare(0, head.size(), head) != 0 ||
+        prefix.back() != L'-') {
+        return std::nullopt;
+    }
+    uint64_t seconds = 0;
+    for (size_t i = head.size(); i + 1 < prefix.size(); ++i) {
+        if (prefix[i] < L'0' || prefix[i] > L'9') {
+            return std::nullopt;
+        }
+        seconds = seconds * 10 + static_cast<uint64_t>(prefix[i] - L'0');
+    }
+    return seconds;
+}
+
+}  // namespace engine_test
