@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs one command inside a private X display and Wine prefix, then stops exactly what it started.
 #
-#   tools/wine_session.sh BUILD_DIR [--] COMMAND [ARGS...]
+#   tools/wine_session.sh [--current-display] BUILD_DIR [--] COMMAND [ARGS...]
 #   tools/wine_session.sh build/x-win -- ctest --output-on-failure
+#
+# --current-display uses the caller's DISPLAY instead of a private Xvfb (for running the
+# program on a real screen); everything else is the same.
 #
 # - Starts Xvfb on a free display (Xvfb picks it itself with -displayfd, so several sessions can
 #   start at the same moment without racing on display numbers), screen 1280x800x24, -noreset.
@@ -21,10 +24,16 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 BUILD_DIR [--] COMMAND [ARGS...]" >&2
+    echo "usage: $0 [--current-display] BUILD_DIR [--] COMMAND [ARGS...]" >&2
     exit 2
 }
 
+own_display=1
+if [[ ${1:-} == "--current-display" ]]; then
+    own_display=0
+    shift
+    : "${DISPLAY:?--current-display needs DISPLAY}"
+fi
 [[ $# -ge 2 ]] || usage
 build_dir=$1
 shift
@@ -115,7 +124,9 @@ init_prefix() {
     exec 4>&-
 }
 
-start_xvfb
+if [[ $own_display == 1 ]]; then
+    start_xvfb
+fi
 server_started=1
 init_prefix
 if ! wineserver -p 2>/dev/null; then

@@ -19,8 +19,8 @@ One `Session` per test run (`session()`): an Xvfb on a free display (Xvfb choose
 when the run ends, also on failure, SIGINT, SIGTERM and SIGHUP.
 
 Tests derive from `MireloTestCase`: before each test no Mirelo runs, HKCU\\Software\\Tarnwick is
-gone and the default save folder is empty; afterwards a program that is still running is killed,
-and a failing test leaves a screenshot. `self.mirelo` starts and stops the program,
+gone and the default save folder is empty; afterwards every program left in the virtual desktop
+is killed (the next test gets a fresh desktop), and a failing test leaves a screenshot. `self.mirelo` starts and stops the program,
 `self.session` reads and writes the registry, `self.screen` presses keys, moves the mouse, takes
 pictures and finds the tray icon.
 """
@@ -447,6 +447,41 @@ class Session:
         return [pid for pid, args in self.prefix_processes()
                 if args and _windows_base_name(args[0]) == name]
 
+    # The prefix's own services, which live as long as its server.
+    SERVICE_PROGRAMS = ("services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe",
+                        "rpcss.exe")
+
+    def _is_service(self, pid, args):
+        if self.xvfb is not None and pid == self.xvfb.pid:
+            return True
+        if not args:
+            return True
+        name = _windows_base_name(args[0])
+        if name.startswith("wineserver") or name in self.SERVICE_PROGRAMS:
+            return True
+        # The hidden default desktop of the server, not the program's virtual desktop.
+        return name == "explorer.exe" and args[1:] == ["/desktop"]
+
+    def desktop_programs(self):
+        """(pid, args) of every Wine program of this prefix that is not one of its services:
+        the program, its virtual desktop, helpers the tests started in it."""
+        return [(pid, args) for pid, args in self.prefix_processes()
+                if not self._is_service(pid, args)]
+
+    def end_desktop_programs(self, timeout=20):
+        """Kills the program, the virtual desktop and every helper of this prefix, so that the
+        next test starts on a fresh desktop. The server and its services stay."""
+        for pid, _ in self.desktop_programs():
+            _kill(pid)
+        wait_for(lambda: not self.desktop_programs(), timeout, 0.1,
+                 message="the desktop's programs to end")
+        for process in self.started:
+            if process is not self.xvfb and process.poll() is None:
+                try:
+                    process.wait(timeout=scaled(5))
+                except subprocess.TimeoutExpired:
+                    pass
+
     # Start and stop.
 
     def _start_xvfb(self):
@@ -850,16 +885,12 @@ class MireloTestCase(unittest.TestCase):
         cls.screen = Screen(cls.session)
 
     def setUp(self):
-        # A program left by an earlier test would own the single-instance event and the hotkey.
-        if self.mirelo.is_running():
-            self.mirelo.kill()
+        # A program left by an earlier test would own the single-instance event and the hotkey;
+        # a helper left in the desktop would keep the desktop from closing.
+        self.session.end_desktop_programs()
         self.session.reset_program_key()
         self.clear_default_save_folder()
-        self.addCleanup(self._stop_program)
-
-    def _stop_program(self):
-        if self.mirelo.is_running():
-            self.mirelo.kill()
+        self.addCleanup(self.session.end_desktop_programs)
 
     def clear_default_save_folder(self):
         folder = self.session.to_unix(self.session.default_save_folder())
