@@ -1,7 +1,82 @@
-// PLACEHOLDER: replaced by the region-chosen handling.
-#include "tray/main_frame_win.h"
+// The overlay's result: either the new preset region or one shot cut from the frozen desktop.
+#include <windows.h>
 
-LRESULT CMainFrame::OnRegionChosen(WPARAM, LPARAM) {
+#include <memory>
+#include <utility>
+
+#include "app/mirelo_app_win.h"
+#include "app/settings.h"
+#include "capture/bmdc_win.h"
+#include "capture/encode_job_win.h"
+#include "overlay/region_choice_win.h"
+#include "tray/main_frame_win.h"
+#include "tray/messages.h"
+
+namespace {
+
+namespace names = settings_names;
+
+void StorePresetRegion(const Rect& region) {
+    CMireloApp& app = App();
+    fw::ScopeLock lock(app.SettingsLock);
+    app.SSRect = region;
+    app.ScreenShotRange = RANGE_PRESET;
+    ProfileStore& store = app.Profile();
+    store.WriteProfileInt(names::Section, names::SSRectLeft, region.left);
+    store.WriteProfileInt(names::Section, names::SSRectTop, region.top);
+    store.WriteProfileInt(names::Section, names::SSRectRight, region.right);
+    store.WriteProfileInt(names::Section, names::SSRectBottom, region.bottom);
+    store.WriteProfileInt(names::Section, names::ScreenShotRange, RANGE_PRESET);
+}
+
+// The cut is a copy of the frozen picture, not a new look at the screen, so the shot shows
+// what the user saw while choosing.
+ImagePtr CutRegion(const CBMDC& frozen, const Rect& region) {
+    const int width = Width(region);
+    const int height = Height(region);
+    auto image = std::make_shared<CBMDC>();
+    image->Create(width, height);
+    // A copy that fails leaves an image the encoder job cannot save; it reports the failure.
+    ::BitBlt(image->MemoryDC, 0, 0, width, height, frozen.MemoryDC, region.left, region.top,
+             SRCCOPY);
+    return image;
+}
+
+}  // namespace
+
+LRESULT CMainFrame::OnRegionChosen(WPARAM mode, LPARAM lParam) {
+    // Whatever follows, hotkey presses are served again.
     CoverWindowOpen = 0;
+
+    const auto* choice = reinterpret_cast<const RegionChoice*>(lParam);
+    if (choice == nullptr || choice->Chosen == 0) {
+        return 0;
+    }
+    const auto coverMode = static_cast<int32_t>(static_cast<INT_PTR>(mode));
+
+    if (coverMode == COVER_MODE_SET_PRESET) {
+        StorePresetRegion(choice->ScreenRect);
+        UpdateTrayIcon();  // the tooltip names the range
+        return 0;
+    }
+    if (coverMode != COVER_MODE_SHOOT || !choice->Image) {
+        return 0;
+    }
+
+    CMireloApp& app = App();
+    ImagePtr image = CutRegion(*choice->Image, choice->ImageRect);
+    auto* job = new EncodeJob();
+    job->Owner = this;
+    job->CaptureTime = choice->CaptureTime;
+    job->Path = NextShotPath(app.SSFormat);
+    job->Image = std::move(image);
+    // A region shot is a single shot: the continuous-mode silence does not apply.
+    job->Beep = app.BeepOnSuccess;
+    job->EncoderClsid = IsJpegFormat(app.SSFormat) ? &JpegEncoderClsid : &PngEncoderClsid;
+
+    // No time-out and no quit watch: while every encoder slot is busy the UI thread waits here
+    // for one to come free.
+    ::WaitForSingleObject(EncoderSemaphore.Get(), INFINITE);
+    StartEncodeJob(job);
     return 0;
 }
