@@ -1,4 +1,117 @@
-// PLACEHOLDER: replaced by the hotkey dispatch.
-#include "tray/main_frame_win.h"
+#include <windows.h>
 
-void CMainFrame::OnHotKey() {}
+#include <atomic>
+#include <cstdint>
+
+#include "app/mirelo_app_win.h"
+#include "capture/capture_sources_win.h"
+#include "capture/rect.h"
+#include "framework/sync_win.h"
+#include "framework/thread_win.h"
+#include "hotkey/held_key_loop.h"
+#include "hotkey/held_key_thread_win.h"
+#include "overlay/desktop_cover_wnd_win.h"
+#include "tray/main_frame_win.h"
+#include "tray/messages.h"
+#include "tray/skip_recursive_object.h"
+
+static_assert(HOTKEY_MOD_ALT == MOD_ALT && HOTKEY_MOD_CONTROL == MOD_CONTROL &&
+              HOTKEY_MOD_SHIFT == MOD_SHIFT);
+static_assert(HELD_VK_SHIFT == VK_SHIFT && HELD_VK_CONTROL == VK_CONTROL &&
+              HELD_VK_MENU == VK_MENU);
+
+namespace {
+
+class WindowsHeldKeyPlatform : public HeldKeyPlatform {
+  public:
+    explicit WindowsHeldKeyPlatform(HANDLE captureRequestEvent)
+        : captureRequestEvent_(captureRequestEvent) {}
+
+    uint32_t TickCount() override { return ::GetTickCount(); }
+    bool IsKeyDown(int32_t virtualKey) override {
+        return (static_cast<USHORT>(::GetAsyncKeyState(virtualKey)) & 0x8000) != 0;
+    }
+    void Sleep(uint32_t milliseconds) override { ::Sleep(milliseconds); }
+    void RequestShot() override { ::SetEvent(captureRequestEvent_); }
+
+  private:
+    HANDLE captureRequestEvent_;
+};
+
+}  // namespace
+
+unsigned HotKeyHeldThreadProc(void* mainFrame) {
+    auto* frame = static_cast<CMainFrame*>(mainFrame);
+    CMireloApp& app = App();
+    HeldKeySettings settings;
+    {
+        fw::ScopeLock lock(app.SettingsLock);
+        settings.IntervalMilliseconds = static_cast<uint32_t>(app.ContinuousInerval);
+        settings.VirtualKey = app.HotKeyVKey;
+        settings.Modifiers = app.HotKeyModifier;
+    }
+    WindowsHeldKeyPlatform platform(frame->CaptureRequestEvent.Get());
+    RunHeldKeyLoop(settings, platform);
+    // Shutdown waits for this flag; nothing of the frame may be touched after it.
+    frame->ContinuousThreadRunning.store(0);
+    return 0;
+}
+
+void CMainFrame::OnHotKey() {
+    static std::atomic<int32_t> entries{0};
+    CSkipRecursiveObject guard(entries);
+    if (!guard.IsFirst()) {
+        return;
+    }
+    // The platform repeats the hotkey while it is held; a series or an open overlay owns it.
+    if (ContinuousThreadRunning.load() != 0 || CoverWindowOpen != 0) {
+        return;
+    }
+
+    // The UI thread is the one that changes the settings, so it reads them without the lock.
+    CMireloApp& app = App();
+    if (app.SetRangeOnNextHotKey != 0) {
+        auto* cover = new CDesktopCoverWnd(Handle(), COVER_MODE_SET_PRESET, app.SSRect);
+        CoverWindowOpen = cover->Open() ? 1 : 0;
+        app.SetRangeOnNextHotKey = 0;
+        UpdateTrayIcon();
+        return;
+    }
+
+    switch (app.ScreenShotRange) {
+        case RANGE_ASK_EACH_TIME:
+            if (PrepareSaveFolder()) {
+                auto* cover = new CDesktopCoverWnd(Handle(), COVER_MODE_SHOOT, Rect{});
+                CoverWindowOpen = cover->Open() ? 1 : 0;
+            }
+            return;
+        case RANGE_ACTIVE_WINDOW: {
+            HWND foreground = ::GetForegroundWindow();
+            if (foreground == nullptr || !::IsWindowVisible(foreground)) {
+                ::PostMessageW(Handle(), WM_APP_NOTICE, NOTICE_ACTIVATE_WINDOW, 0);
+            }
+            break;
+        }
+        case RANGE_PRESET:
+            if (IsEmpty(app.SSRect) || !VisiblePartOfRect(app.SSRect)) {
+                ::PostMessageW(Handle(), WM_APP_NOTICE, NOTICE_SET_RANGE, 0);
+            }
+            break;
+        default:
+            break;
+    }
+
+    // The warnings above do not stop the request: the capture then finds nothing to save.
+    if (app.Continuous != 0) {
+        if (ContinuousThreadRunning.load() == 0 && PrepareSaveFolder()) {
+            ContinuousThreadRunning.store(1);
+            if (!fw::BeginThread(HotKeyHeldThreadProc, this, THREAD_PRIORITY_NORMAL)) {
+                // No thread will clear the flag: every later press would be ignored and
+                // shutdown would wait for ever.
+                ContinuousThreadRunning.store(0);
+            }
+        }
+    } else if (PrepareSaveFolder()) {
+        ::SetEvent(CaptureRequestEvent.Get());
+    }
+}

@@ -78,6 +78,12 @@ class CMainFrame : public fw::FrameWindow {
     LRESULT OnAppNotice(WPARAM code);
     LRESULT OnShotSaved();
     void OnTimer(UINT_PTR timerId);
+    // One loaded handle per tray icon resource, kept for the frame's life: the tray and the
+    // window's small icon go on using a handle after each refresh.
+    HICON TrayIconHandle(UINT iconId);
+    fw::UniqueIcon NormalTrayIcon;
+    fw::UniqueIcon SavedTrayIcon;
+    fw::UniqueIcon ErrorTrayIcon;
 
     // Region overlay result (capture/region_chosen_win.cpp).
     LRESULT OnRegionChosen(WPARAM mode, LPARAM choice);

@@ -1,14 +1,164 @@
-// PLACEHOLDER: replaced by the tray icon.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cwchar>
+#include <string>
+
+#include "app/mirelo_app_win.h"
+#include "framework/application_win.h"
+#include "resources/resource.h"
 #include "tray/main_frame_win.h"
+#include "tray/messages.h"
+#include "tray/notify_icon_data_win.h"
+#include "tray/tray_tip.h"
+
+namespace {
+
+constexpr int ADD_ATTEMPTS = 100;
+constexpr DWORD ADD_RETRY_MILLISECONDS = 100;
+constexpr UINT BALLOON_TIMEOUT = 3;
+constexpr wchar_t BALLOON_TITLE[] = L"Mirelo";
+constexpr int TRAY_ICON_PIXELS = 16;
+
+static_assert(sizeof(NOTIFYICONDATAW{}.szTip) / sizeof(wchar_t) == TRAY_TIP_MAX_UNITS + 1);
+static_assert(sizeof(NOTIFYICONDATAW{}.szInfo) / sizeof(wchar_t) == BALLOON_TEXT_MAX_UNITS + 1);
+
+// Copies as much of text as the field holds, never half a surrogate pair, and terminates it.
+template <size_t N>
+void CopyToField(wchar_t (&field)[N], const std::wstring& text) {
+    std::wstring cut = CutToUtf16Units(text, N - 1);
+    std::wmemcpy(field, cut.c_str(), cut.size());
+    field[cut.size()] = L'\0';
+}
+
+struct Notice {
+    WPARAM code;
+    const wchar_t* text;
+    DWORD infoFlags;
+};
+
+constexpr Notice NOTICES[] = {
+    {NOTICE_ACTIVATE_WINDOW,
+     L"スクリーンショットを取りたいウィンドウをクリックしてアクティブにしてください。", NIIF_ERROR},
+    {NOTICE_SAVE_FAILED,
+     L"画像ファイルに保存できません。セーブフォルダーの設定を確認してください。", NIIF_ERROR},
+    {NOTICE_SET_RANGE, L"範囲を設定してください。", NIIF_ERROR},
+    {NOTICE_IN_TRAY, L"Mireloはタスクトレイにいます。", NIIF_INFO},
+};
+
+}  // namespace
 
 void CMainFrame::ComposeTrayTip(UINT& iconId, std::wstring& text) const {
-    iconId = 0;
-    text.clear();
+    const CMireloApp& app = App();
+    TrayTipState state;
+    state.HotKeyRegistered = HotKeyRegistered != 0;
+    state.SavedIconShown = SavedIconShown != 0;
+    state.HotKeyName = app.HotKeyName;
+    state.SetRangeOnNextHotKey = app.SetRangeOnNextHotKey != 0;
+    state.ScreenShotRange = app.ScreenShotRange;
+    state.Continuous = app.Continuous != 0;
+    state.ContinuousInerval = app.ContinuousInerval;
+    TrayTip tip = ::ComposeTrayTip(state);
+    iconId = tip.IconId;
+    text = std::move(tip.Text);
 }
-void CMainFrame::AddTrayIcon() {}
-void CMainFrame::UpdateTrayIcon() {}
-void CMainFrame::ShowBalloon(const std::wstring&, DWORD) {}
-LRESULT CMainFrame::OnTaskbarCreated() { return 0; }
-LRESULT CMainFrame::OnAppNotice(WPARAM) { return 1; }
-LRESULT CMainFrame::OnShotSaved() { return 1; }
-void CMainFrame::OnTimer(UINT_PTR) {}
+
+HICON CMainFrame::TrayIconHandle(UINT iconId) {
+    fw::UniqueIcon* slot = &NormalTrayIcon;
+    if (iconId == IDI_TRAY_SAVED) {
+        slot = &SavedTrayIcon;
+    } else if (iconId == IDI_TRAY_ERROR) {
+        slot = &ErrorTrayIcon;
+    }
+    if (!*slot) {
+        slot->Reset(static_cast<HICON>(
+            ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId), IMAGE_ICON,
+                         TRAY_ICON_PIXELS, TRAY_ICON_PIXELS, LR_DEFAULTCOLOR)));
+    }
+    return slot->Get();
+}
+
+void CMainFrame::AddTrayIcon() {
+    NOTIFYICONDATAW data = NewNotifyIconData(Handle());
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = WM_TRAY_NOTIFY;
+    UINT iconId = 0;
+    std::wstring text;
+    ComposeTrayTip(iconId, text);
+    data.hIcon = TrayIconHandle(iconId);
+    CopyToField(data.szTip, text);
+
+    // At log-on the taskbar may not be up yet; give it about ten seconds.
+    for (int attempt = 1; attempt <= ADD_ATTEMPTS; ++attempt) {
+        if (::Shell_NotifyIconW(NIM_ADD, &data)) {
+            return;
+        }
+        // Adding fails as well when the icon is still there, as after a "TaskbarCreated" that
+        // another program broadcast: then the icon only needs its current picture and text.
+        if (::Shell_NotifyIconW(NIM_MODIFY, &data)) {
+            return;
+        }
+        if (attempt < ADD_ATTEMPTS) {
+            ::Sleep(ADD_RETRY_MILLISECONDS);
+        }
+    }
+    fw::MessageBox(L"タスクバーにアクセスできません", MB_OK);
+}
+
+void CMainFrame::UpdateTrayIcon() {
+    UINT iconId = 0;
+    std::wstring text;
+    ComposeTrayTip(iconId, text);
+    NOTIFYICONDATAW data = NewNotifyIconData(Handle());
+    data.uFlags = NIF_ICON | NIF_TIP;
+    HICON icon = TrayIconHandle(iconId);
+    data.hIcon = icon;
+    CopyToField(data.szTip, text);
+    // Fails while there is no icon; the next refresh tries again.
+    ::Shell_NotifyIconW(NIM_MODIFY, &data);
+    ::SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+}
+
+void CMainFrame::ShowBalloon(const std::wstring& text, DWORD infoFlags) {
+    NOTIFYICONDATAW data = NewNotifyIconData(Handle());
+    data.uFlags = NIF_INFO;
+    CopyToField(data.szInfo, text);
+    CopyToField(data.szInfoTitle, BALLOON_TITLE);
+    data.dwInfoFlags = infoFlags;
+    data.uTimeout = BALLOON_TIMEOUT;
+    ::Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
+LRESULT CMainFrame::OnTaskbarCreated() {
+    AddTrayIcon();
+    return 0;
+}
+
+LRESULT CMainFrame::OnAppNotice(WPARAM code) {
+    for (const Notice& notice : NOTICES) {
+        if (notice.code == code) {
+            ShowBalloon(notice.text, notice.infoFlags);
+            break;
+        }
+    }
+    return 1;
+}
+
+LRESULT CMainFrame::OnShotSaved() {
+    // A file that follows within the flash restarts it, so a series keeps the icon lit.
+    if (SavedIconShown != 0) {
+        ::KillTimer(Handle(), SAVED_ICON_TIMER);
+    }
+    SavedIconShown = 1;
+    UpdateTrayIcon();
+    ::SetTimer(Handle(), SAVED_ICON_TIMER, SAVED_ICON_MILLISECONDS, nullptr);
+    return 1;
+}
+
+void CMainFrame::OnTimer(UINT_PTR timerId) {
+    if (timerId == SAVED_ICON_TIMER && SavedIconShown != 0) {
+        ::KillTimer(Handle(), SAVED_ICON_TIMER);
+        SavedIconShown = 0;
+        UpdateTrayIcon();
+    }
+}
