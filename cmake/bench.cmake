@@ -1,0 +1,13 @@
+# Benchmark programs (Windows build only). They are built with everything else so that they keep
+# compiling, but no test runs them: tools/bench.sh does, on a display and prefix of its own.
+
+# Paints a fixed picture over the whole screen of the Wine desktop.
+add_executable(mirelo_show_picture WIN32 ${CMAKE_SOURCE_DIR}/bench/show_picture_win.cpp)
+target_include_directories(mirelo_show_picture PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(mirelo_show_picture PRIVATE shell32 user32 gdi32)
+target_link_options(mirelo_show_picture PRIVATE -municode -static -static-libgcc -static-libstdc++)
+
+# Times capture, 24-bit conversion and the PNG and JPEG saves with the program's own capture code.
+add_executable(mirelo_capture_bench WIN32 ${CMAKE_SOURCE_DIR}/bench/capture_bench_win.cpp)
+target_link_libraries(mirelo_capture_bench PRIVATE mirelo_win)
+target_link_options(mirelo_capture_bench PRIVATE -municode -static -static-libgcc -static-libstdc++)
