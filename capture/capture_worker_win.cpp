@@ -1,15 +1,191 @@
-// PLACEHOLDER: replaced by the capture worker and encoder jobs.
+// The capture worker, which turns each request into an image and a file name, and the encoder
+// jobs, which write the files.
 #include "capture/capture_worker_win.h"
 
 #include <windows.h>
+#include <mmsystem.h>
+#include <shlobj.h>
 
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "app/mirelo_app_win.h"
+#include "app/settings.h"
+#include "capture/bmdc_win.h"
+#include "capture/capture_sources_win.h"
+#include "capture/encode_job_win.h"
+#include "capture/rect.h"
+#include "capture/shot_names.h"
+#include "framework/gdiplus_win.h"
+#include "framework/sync_win.h"
+#include "framework/thread_win.h"
+#include "resources/resource.h"
 #include "tray/main_frame_win.h"
+#include "tray/messages.h"
+
+namespace {
+
+// What one request needs from the settings, copied at once so the UI thread may change them
+// while the worker captures.
+struct ShotSettings {
+    int32_t Range = RANGE_DESKTOP;
+    int32_t Beep = 0;
+    int32_t Format = FORMAT_PNG;
+    Rect Preset;
+};
+
+ShotSettings CopyShotSettings() {
+    CMireloApp& app = App();
+    fw::ScopeLock lock(app.SettingsLock);
+    ShotSettings copy;
+    copy.Range = app.ScreenShotRange;
+    copy.Beep = ShotBeep(app.BeepOnSuccess, app.Continuous, app.NoBeepOnContinuous);
+    copy.Format = app.SSFormat;
+    copy.Preset = app.SSRect;
+    return copy;
+}
+
+ImagePtr Capture(const ShotSettings& settings) {
+    switch (CaptureSourceForRange(settings.Range)) {
+        case CaptureSource::CursorMonitor:
+            return CaptureCursorMonitor();
+        case CaptureSource::ActiveWindow:
+            return CaptureActiveWindow();
+        case CaptureSource::PresetRect:
+            return CaptureRect(settings.Preset);
+        case CaptureSource::Desktop:
+            break;
+    }
+    return CaptureDesktop();
+}
+
+// True when the first handle was signalled; the second, or a failed wait, means stop.
+bool WaitForFirstOf(HANDLE wanted, HANDLE quit) {
+    const HANDLE handles[] = {wanted, quit};
+    return ::WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0;
+}
+
+bool FileExists(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The moment of capture on all three times. A file that cannot be reopened keeps the times of
+// its writing; it is saved all the same.
+void StampFileTimes(const std::wstring& path, const FILETIME& time) {
+    fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) {
+        ::SetFileTime(file.Get(), &time, &time, &time);
+    }
+}
+
+// A 24-bit copy of the image's pixels, so the files carry no alpha whatever the screen depth;
+// null when GDI+ cannot make one.
+Gdiplus::GpBitmap* CopyTo24BitBitmap(const CBMDC* image) {
+    const int width = image != nullptr ? image->Width : 0;
+    const int height = image != nullptr ? image->Height : 0;
+    Gdiplus::GpBitmap* bitmap = nullptr;
+    gdip::GdipCreateBitmapFromScan0(width, height, 0, PixelFormat24bppRGB, nullptr, &bitmap);
+    if (bitmap == nullptr) {
+        return nullptr;
+    }
+    Gdiplus::GpGraphics* graphics = nullptr;
+    gdip::GdipGetImageGraphicsContext(bitmap, &graphics);
+    if (graphics != nullptr) {
+        HDC dc = nullptr;
+        gdip::GdipGetDC(graphics, &dc);
+        if (dc != nullptr) {
+            ::BitBlt(dc, 0, 0, width, height, image->MemoryDC, 0, 0, SRCCOPY);
+            gdip::GdipReleaseDC(graphics, dc);
+        }
+        gdip::GdipDeleteGraphics(graphics);
+    }
+    return bitmap;
+}
+
+}  // namespace
 
 unsigned CaptureThreadProc(void* mainFrame) {
     auto* frame = static_cast<CMainFrame*>(mainFrame);
-    ::WaitForSingleObject(frame->QuitEvent.Get(), INFINITE);
+    while (WaitForFirstOf(frame->CaptureRequestEvent.Get(), frame->QuitEvent.Get())) {
+        const ShotSettings settings = CopyShotSettings();
+        ImagePtr image = Capture(settings);
+        if (!image) {
+            continue;  // nothing to save; the hotkey handler has already warned
+        }
+
+        auto job = std::make_unique<EncodeJob>();
+        job->Owner = frame;
+        ::GetSystemTimeAsFileTime(&job->CaptureTime);
+        // The number is taken now, so file numbers follow the order of capture.
+        job->Path = frame->NextShotPath(settings.Format);
+        job->Image = image;
+        job->Beep = settings.Beep;
+        job->EncoderClsid =
+            IsJpegFormat(settings.Format) ? &frame->JpegEncoderClsid : &frame->PngEncoderClsid;
+
+        // While every encoder is busy the worker holds this one image and takes no request, so
+        // continuous shooting skips shots instead of piling images up in memory.
+        if (!WaitForFirstOf(frame->EncoderSemaphore.Get(), frame->QuitEvent.Get())) {
+            break;  // the job goes with its image
+        }
+        StartEncodeJob(job.release());
+        image.reset();
+    }
     frame->CaptureThreadEnded.store(1);
     return 0;
 }
 
-unsigned EncodeThreadProc(void*) { return 0; }
+unsigned EncodeThreadProc(void* parameter) {
+    auto* job = static_cast<EncodeJob*>(parameter);
+    CMainFrame* owner = job->Owner;
+    HWND window = owner->Handle();
+
+    Gdiplus::GpBitmap* bitmap = CopyTo24BitBitmap(job->Image.get());
+    // The screen-format image is no longer needed; let it go before the slow encoding.
+    job->Image.reset();
+
+    // GDI+ may leave a partly written file behind when the save fails (a full disk). Only
+    // what this save created is removed; a file that was there before is not ours to delete.
+    const bool existedBefore = FileExists(job->Path);
+    const Gdiplus::GpStatus status =
+        bitmap != nullptr
+            ? gdip::GdipSaveImageToFile(bitmap, job->Path.c_str(), job->EncoderClsid, nullptr)
+            : Gdiplus::InvalidParameter;
+    if (status != Gdiplus::Ok) {
+        if (!existedBefore) {
+            ::DeleteFileW(job->Path.c_str());
+        }
+        ::PostMessageW(window, WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
+    } else {
+        StampFileTimes(job->Path, job->CaptureTime);
+        ::PostMessageW(window, WM_SHOT_SAVED, 0, 0);
+        if (job->Beep != 0) {
+            ::PlaySoundW(MAKEINTRESOURCEW(IDR_SHOT_SOUND), ::GetModuleHandleW(nullptr),
+                         SND_RESOURCE | SND_ASYNC);
+        }
+        ::SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, job->Path.c_str(), nullptr);
+    }
+
+    if (bitmap != nullptr) {
+        gdip::GdipDisposeImage(bitmap);
+    }
+    delete job;
+
+    // Last, because shutdown shuts GDI+ down and deletes the frame once the count is 0.
+    ::ReleaseSemaphore(owner->EncoderSemaphore.Get(), 1, nullptr);
+    owner->RunningEncoders.fetch_sub(1);
+    return 0;
+}
+
+void StartEncodeJob(EncodeJob* job) {
+    CMainFrame* owner = job->Owner;
+    owner->RunningEncoders.fetch_add(1);
+    if (!fw::BeginThread(EncodeThreadProc, job, THREAD_PRIORITY_BELOW_NORMAL)) {
+        // Shutdown waits for the count to reach 0, and the unit would be lost for good.
+        delete job;
+        ::ReleaseSemaphore(owner->EncoderSemaphore.Get(), 1, nullptr);
+        owner->RunningEncoders.fetch_sub(1);
+    }
+}

@@ -162,6 +162,12 @@ inline std::vector<std::wstring> NamesIn(const std::wstring& folder) {
     return names;
 }
 
+// A shot number as a file name writes it.
+inline std::wstring EightDigits(int number) {
+    std::wstring digits = std::to_wstring(number);
+    return std::wstring(digits.size() < 8 ? 8 - digits.size() : 0, L'0') + digits;
+}
+
 inline uint64_t Ticks(const FILETIME& time) {
     return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }

@@ -25,11 +25,6 @@ std::wstring PrefixFor(uint64_t seconds) {
     return L"mlo-" + std::to_wstring(seconds) + L"-";
 }
 
-std::wstring EightDigits(int number) {
-    std::wstring digits = std::to_wstring(number);
-    return std::wstring(8 - digits.size(), L'0') + digits;
-}
-
 class SaveFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -1,0 +1,471 @@
+// Encoder jobs and the capture worker writing real files: the 24-bit PNG and JPEG they produce,
+// the capture time on the file, the reports posted to the frame, and the clean-up after a failed
+// save.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/mirelo_app_win.h"
+#include "app/settings.h"
+#include "capture/bmdc_win.h"
+#include "capture/capture_worker_win.h"
+#include "capture/encode_job_win.h"
+#include "framework/gdiplus_win.h"
+#include "framework/thread_win.h"
+#include "tests/win/engine_test_frame_win.h"
+#include "tray/messages.h"
+
+namespace {
+
+using namespace engine_test;
+
+class GdiplusEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        Gdiplus::GdiplusStartupInput input;
+        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
+    }
+    void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
+
+  private:
+    ULONG_PTR token_ = 0;
+};
+
+const auto* const gdiplusEnvironment = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
+
+constexpr int IMAGE_WIDTH = 64;
+constexpr int IMAGE_HEIGHT = 48;
+constexpr COLORREF LEFT_COLOUR = RGB(200, 30, 40);
+constexpr COLORREF RIGHT_COLOUR = RGB(20, 60, 220);
+// JPEG is lossy; the middle of a flat half comes back close to its colour.
+constexpr int JPEG_TOLERANCE = 24;
+
+enum class Kind { PNG, JPEG };
+
+CLSID EncoderFor(const wchar_t* mimeType) {
+    UINT count = 0;
+    UINT size = 0;
+    CLSID found{};
+    if (gdip::GdipGetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) {
+        return found;
+    }
+    std::vector<unsigned char> buffer(size);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (gdip::GdipGetImageEncoders(count, size, codecs) != Gdiplus::Ok) {
+        return found;
+    }
+    for (UINT i = 0; i < count; ++i) {
+        if (std::wstring(codecs[i].MimeType) == mimeType) {
+            found = codecs[i].Clsid;
+        }
+    }
+    return found;
+}
+
+bool IsZero(const CLSID& clsid) {
+    static const CLSID zero{};
+    return ::IsEqualGUID(clsid, zero) != 0;
+}
+
+// Left half one colour, right half another, so that a skipped or shifted copy shows.
+ImagePtr TwoColourImage() {
+    auto image = std::make_shared<CBMDC>();
+    if (!image->Create(IMAGE_WIDTH, IMAGE_HEIGHT)) {
+        return nullptr;
+    }
+    const RECT left{0, 0, IMAGE_WIDTH / 2, IMAGE_HEIGHT};
+    const RECT right{IMAGE_WIDTH / 2, 0, IMAGE_WIDTH, IMAGE_HEIGHT};
+    HBRUSH leftBrush = ::CreateSolidBrush(LEFT_COLOUR);
+    HBRUSH rightBrush = ::CreateSolidBrush(RIGHT_COLOUR);
+    ::FillRect(image->MemoryDC, &left, leftBrush);
+    ::FillRect(image->MemoryDC, &right, rightBrush);
+    ::DeleteObject(leftBrush);
+    ::DeleteObject(rightBrush);
+    return image;
+}
+
+std::vector<unsigned char> ReadBytes(const std::wstring& path) {
+    std::vector<unsigned char> bytes;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return bytes;
+    }
+    unsigned char chunk[4096];
+    DWORD read = 0;
+    while (::ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + read);
+    }
+    ::CloseHandle(file);
+    return bytes;
+}
+
+uint32_t BigEndian(const std::vector<unsigned char>& bytes, size_t at, size_t count) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < count; ++i) {
+        value = (value << 8) | bytes[at + i];
+    }
+    return value;
+}
+
+// What the file's own header says about its pixels.
+struct HeaderFacts {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t bitsPerSample = 0;
+    uint32_t channels = 0;  // PNG: from the colour type; JPEG: the frame's component count
+};
+
+std::optional<HeaderFacts> PngHeader(const std::vector<unsigned char>& bytes) {
+    static const unsigned char SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 33 ||
+        !std::equal(std::begin(SIGNATURE), std::end(SIGNATURE), bytes.begin()) ||
+        std::string(bytes.begin() + 12, bytes.begin() + 16) != "IHDR") {
+        return std::nullopt;
+    }
+    HeaderFacts facts;
+    facts.width = BigEndian(bytes, 16, 4);
+    facts.height = BigEndian(bytes, 20, 4);
+    facts.bitsPerSample = bytes[24];
+    switch (bytes[25]) {  // colour type
+        case 0:
+            facts.channels = 1;
+            break;
+        case 2:
+            facts.channels = 3;
+            break;
+        case 4:
+            facts.channels = 2;
+            break;
+        case 6:
+            facts.channels = 4;
+            break;
+        default:
+            facts.channels = 0;  // palette: no channels of its own
+    }
+    return facts;
+}
+
+std::optional<HeaderFacts> JpegHeader(const std::vector<unsigned char>& bytes) {
+    if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
+        return std::nullopt;
+    }
+    size_t at = 2;
+    while (at + 4 <= bytes.size() && bytes[at] == 0xFF) {
+        const unsigned char marker = bytes[at + 1];
+        const size_t length = BigEndian(bytes, at + 2, 2);
+        const bool startOfFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (startOfFrame && at + 10 <= bytes.size()) {
+            HeaderFacts facts;
+            facts.bitsPerSample = bytes[at + 4];
+            facts.height = BigEndian(bytes, at + 5, 2);
+            facts.width = BigEndian(bytes, at + 7, 2);
+            facts.channels = bytes[at + 9];
+            return facts;
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+bool Near(COLORREF expected, Gdiplus::ARGB actual, int tolerance) {
+    const int red = static_cast<int>((actual >> 16) & 0xFF);
+    const int green = static_cast<int>((actual >> 8) & 0xFF);
+    const int blue = static_cast<int>(actual & 0xFF);
+    return std::abs(red - GetRValue(expected)) <= tolerance &&
+           std::abs(green - GetGValue(expected)) <= tolerance &&
+           std::abs(blue - GetBValue(expected)) <= tolerance;
+}
+
+// The file as GDI+ reads it back.
+struct Decoded {
+    Gdiplus::PixelFormat format = 0;
+    UINT width = 0;
+    UINT height = 0;
+    Gdiplus::ARGB left = 0;
+    Gdiplus::ARGB right = 0;
+};
+
+std::optional<Decoded> Decode(const std::wstring& path) {
+    Gdiplus::GpBitmap* bitmap = nullptr;
+    if (gdip::GdipCreateBitmapFromFile(path.c_str(), &bitmap) != Gdiplus::Ok) {
+        return std::nullopt;
+    }
+    Decoded decoded;
+    gdip::GdipGetImagePixelFormat(bitmap, &decoded.format);
+    gdip::GdipGetImageWidth(bitmap, &decoded.width);
+    gdip::GdipGetImageHeight(bitmap, &decoded.height);
+    gdip::GdipBitmapGetPixel(bitmap, IMAGE_WIDTH / 4, IMAGE_HEIGHT / 2, &decoded.left);
+    gdip::GdipBitmapGetPixel(bitmap, IMAGE_WIDTH * 3 / 4, IMAGE_HEIGHT / 2, &decoded.right);
+    gdip::GdipDisposeImage(bitmap);  // GDI+ keeps the file open until then
+    return decoded;
+}
+
+FILETIME KnownPastTime() {
+    const SYSTEMTIME time{2021, 3, 4, 4, 5, 6, 7, 890};
+    FILETIME fileTime{};
+    ::SystemTimeToFileTime(&time, &fileTime);
+    return fileTime;
+}
+
+class EncodeJobTest : public ::testing::Test {
+  protected:
+    static constexpr int ENCODER_THREADS = 2;
+
+    void SetUp() override {
+        ASSERT_FALSE(scratch.Path().empty());
+        CMireloApp& app = App();
+        {
+            fw::ScopeLock lock(app.SettingsLock);
+            app.EncoderThreads = ENCODER_THREADS;
+            app.SaveDirectory = scratch.Path();
+            app.ScreenShotRange = RANGE_DESKTOP;
+            app.SSFormat = FORMAT_PNG;
+            app.BeepOnSuccess = 1;
+            app.Continuous = 0;
+            app.NoBeepOnContinuous = 0;
+        }
+        frame = std::make_unique<TestFrame>();
+        ASSERT_TRUE(frame->CreateWindowOnly());
+        frame->PngEncoderClsid = EncoderFor(L"image/png");
+        frame->JpegEncoderClsid = EncoderFor(L"image/jpeg");
+        ASSERT_FALSE(IsZero(frame->PngEncoderClsid));
+        ASSERT_FALSE(IsZero(frame->JpegEncoderClsid));
+    }
+
+    void TearDown() override {
+        ::SetEvent(frame->QuitEvent.Get());
+        if (workerStarted) {
+            EXPECT_TRUE(WaitFor([this] { return frame->CaptureThreadEnded.load() != 0; }));
+        }
+        EXPECT_TRUE(WaitFor([this] { return frame->RunningEncoders.load() == 0; }));
+        frame.reset();
+    }
+
+    EncodeJob* NewJob(const std::wstring& path, const CLSID* encoder, ImagePtr image) {
+        auto* job = new EncodeJob();
+        job->Owner = frame.get();
+        job->CaptureTime = KnownPastTime();
+        job->EncoderClsid = encoder;
+        job->Path = path;
+        job->Image = std::move(image);
+        job->Beep = 1;
+        return job;
+    }
+
+    // As a producer does: one unit of the semaphore goes with the job.
+    void Hand(EncodeJob* job) {
+        ASSERT_EQ(::WaitForSingleObject(frame->EncoderSemaphore.Get(), 0), WAIT_OBJECT_0);
+        StartEncodeJob(job);
+    }
+
+    // Waits for every job to end; what they posted comes before their end.
+    std::vector<Posted> Reports() {
+        EXPECT_TRUE(WaitFor([this] { return frame->RunningEncoders.load() == 0; }));
+        return TakePosted(frame->Handle());
+    }
+
+    // Free units of the semaphore, counted by taking them and giving them back.
+    int FreeEncoderUnits() {
+        int free = 0;
+        while (free <= MAX_ENCODER_THREADS &&
+               ::WaitForSingleObject(frame->EncoderSemaphore.Get(), 0) == WAIT_OBJECT_0) {
+            ++free;
+        }
+        if (free > 0) {
+            ::ReleaseSemaphore(frame->EncoderSemaphore.Get(), free, nullptr);
+        }
+        return free;
+    }
+
+    void StartWorker() {
+        frame->CaptureThreadEnded.store(0);
+        ASSERT_TRUE(fw::BeginThread(CaptureThreadProc, frame.get(), THREAD_PRIORITY_NORMAL));
+        workerStarted = true;
+    }
+
+    ScratchFolder scratch;
+    std::unique_ptr<TestFrame> frame;
+    bool workerStarted = false;
+};
+
+TEST_F(EncodeJobTest, WritesATwentyFourBitFileStampedWithTheCaptureTime) {
+    struct Case {
+        Kind kind;
+        const wchar_t* name;
+        const CLSID* encoder;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {Kind::PNG, L"shot.png", &frame->PngEncoderClsid, 0},
+        {Kind::JPEG, L"shot.jpg", &frame->JpegEncoderClsid, JPEG_TOLERANCE},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = scratch / c.name;
+        ImagePtr image = TwoColourImage();
+        ASSERT_TRUE(image);
+        std::weak_ptr<CBMDC> watched = image;
+        Hand(NewJob(path, c.encoder, std::move(image)));
+
+        const std::vector<Posted> reports = Reports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].message, WM_SHOT_SAVED);
+        EXPECT_EQ(reports[0].wParam, 0u);
+        EXPECT_EQ(reports[0].lParam, 0);
+        EXPECT_TRUE(watched.expired()) << "the job let its image go";
+        EXPECT_EQ(FreeEncoderUnits(), ENCODER_THREADS);
+
+        // Read before anything opens the file, which may move its last-access time. Wine keeps
+        // no creation time and reads it back as the last-write time.
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        ASSERT_TRUE(::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+        const uint64_t captured = Ticks(KnownPastTime());
+        EXPECT_EQ(Ticks(data.ftLastWriteTime), captured);
+        EXPECT_EQ(Ticks(data.ftLastAccessTime), captured);
+        EXPECT_EQ(Ticks(data.ftCreationTime), captured);
+
+        const std::vector<unsigned char> bytes = ReadBytes(path);
+        const std::optional<HeaderFacts> header =
+            c.kind == Kind::PNG ? PngHeader(bytes) : JpegHeader(bytes);
+        ASSERT_TRUE(header.has_value());
+        EXPECT_EQ(header->width, static_cast<uint32_t>(IMAGE_WIDTH));
+        EXPECT_EQ(header->height, static_cast<uint32_t>(IMAGE_HEIGHT));
+        EXPECT_EQ(header->bitsPerSample, 8u);
+        EXPECT_EQ(header->channels, 3u) << "three 8-bit channels, no alpha";
+
+        const std::optional<Decoded> decoded = Decode(path);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->format, PixelFormat24bppRGB);
+        EXPECT_TRUE(Near(LEFT_COLOUR, decoded->left, c.tolerance)) << std::hex << decoded->left;
+        EXPECT_TRUE(Near(RIGHT_COLOUR, decoded->right, c.tolerance)) << std::hex << decoded->right;
+    }
+}
+
+TEST_F(EncodeJobTest, AFailedSaveReportsAndLeavesNoFile) {
+    static const CLSID noEncoder{};
+    struct Case {
+        const char* name;
+        std::wstring path;
+        const CLSID* encoder;
+        bool emptyImage;
+    };
+    const Case cases[] = {
+        {"missing folder", scratch / L"gone\\shot.png", &frame->PngEncoderClsid, false},
+        {"no encoder", scratch / L"shot.png", &noEncoder, false},
+        {"no encoder, jpeg name", scratch / L"shot.jpg", &noEncoder, false},
+        {"empty image", scratch / L"empty.png", &frame->PngEncoderClsid, true},
+    };
+    for (const Case& c : cases) {
+        ImagePtr image = c.emptyImage ? std::make_shared<CBMDC>() : TwoColourImage();
+        ASSERT_TRUE(image);
+        Hand(NewJob(c.path, c.encoder, std::move(image)));
+
+        const std::vector<Posted> reports = Reports();
+        ASSERT_EQ(reports.size(), 1u) << c.name;
+        EXPECT_EQ(reports[0].message, WM_APP_NOTICE) << c.name;
+        EXPECT_EQ(reports[0].wParam, static_cast<WPARAM>(NOTICE_SAVE_FAILED)) << c.name;
+        EXPECT_EQ(reports[0].lParam, 0) << c.name;
+        EXPECT_FALSE(PathExists(c.path)) << c.name;
+        EXPECT_TRUE(NamesIn(scratch.Path()).empty()) << c.name;
+        EXPECT_EQ(FreeEncoderUnits(), ENCODER_THREADS) << c.name;
+    }
+}
+
+TEST_F(EncodeJobTest, AFailedSaveLeavesAFileThatWasThereBefore) {
+    static const CLSID noEncoder{};
+    const std::wstring path = scratch / L"someone-elses.png";
+    ASSERT_TRUE(MakeFile(path));
+    Hand(NewJob(path, &noEncoder, TwoColourImage()));
+
+    const std::vector<Posted> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].wParam, static_cast<WPARAM>(NOTICE_SAVE_FAILED));
+    EXPECT_TRUE(PathExists(path));
+}
+
+TEST_F(EncodeJobTest, TheWorkerSavesOneShotPerRequestInTheChosenFormat) {
+    ASSERT_TRUE(frame->PrepareSaveFolder());
+    const std::wstring prefix = frame->FilePrefix;
+    StartWorker();
+
+    struct Case {
+        int32_t format;
+        int32_t range;
+        Kind kind;
+        const wchar_t* extension;
+    };
+    const Case cases[] = {
+        {FORMAT_JPEG, RANGE_DESKTOP, Kind::JPEG, L".jpg"},
+        {FORMAT_PNG, RANGE_ASK_EACH_TIME, Kind::PNG, L".png"},
+        {7, RANGE_DESKTOP, Kind::PNG, L".png"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        {
+            CMireloApp& app = App();
+            fw::ScopeLock lock(app.SettingsLock);
+            app.SSFormat = c.format;
+            app.ScreenShotRange = c.range;
+        }
+        ::SetEvent(frame->CaptureRequestEvent.Get());
+        std::vector<Posted> reports;
+        ASSERT_TRUE(WaitFor([&] {
+            for (const Posted& posted : TakePosted(frame->Handle())) {
+                reports.push_back(posted);
+            }
+            return !reports.empty();
+        })) << "format "
+            << c.format;
+        ASSERT_TRUE(WaitFor([this] { return frame->RunningEncoders.load() == 0; }));
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].message, WM_SHOT_SAVED) << "format " << c.format;
+
+        const std::wstring path =
+            scratch / (prefix + L"0000000" + std::to_wstring(number) + c.extension);
+        const std::vector<unsigned char> bytes = ReadBytes(path);
+        const std::optional<HeaderFacts> header =
+            c.kind == Kind::PNG ? PngHeader(bytes) : JpegHeader(bytes);
+        ASSERT_TRUE(header.has_value()) << "format " << c.format;
+        EXPECT_EQ(header->width, static_cast<uint32_t>(::GetSystemMetrics(SM_CXVIRTUALSCREEN)));
+        EXPECT_EQ(header->height, static_cast<uint32_t>(::GetSystemMetrics(SM_CYVIRTUALSCREEN)));
+        EXPECT_EQ(header->channels, 3u);
+        ++number;
+    }
+    EXPECT_EQ(frame->ShotSequence.load(), number - 1);
+    EXPECT_EQ(NamesIn(scratch.Path()).size(), static_cast<size_t>(number) + 1) << "and the lock";
+
+    ::SetEvent(frame->QuitEvent.Get());
+    EXPECT_TRUE(WaitFor([this] { return frame->CaptureThreadEnded.load() != 0; }));
+}
+
+TEST_F(EncodeJobTest, QuitWhileEveryEncoderIsBusyDropsTheShot) {
+    ASSERT_TRUE(frame->PrepareSaveFolder());
+    // Every unit taken, as by encoders that are still writing.
+    for (int i = 0; i < ENCODER_THREADS; ++i) {
+        ASSERT_EQ(::WaitForSingleObject(frame->EncoderSemaphore.Get(), 0), WAIT_OBJECT_0);
+    }
+    StartWorker();
+    ::SetEvent(frame->CaptureRequestEvent.Get());
+    // The number is taken when the job is made, before the wait for a unit.
+    ASSERT_TRUE(WaitFor([this] { return frame->ShotSequence.load() == 0; }));
+
+    ::SetEvent(frame->QuitEvent.Get());
+    ASSERT_TRUE(WaitFor([this] { return frame->CaptureThreadEnded.load() != 0; }));
+    EXPECT_EQ(frame->RunningEncoders.load(), 0);
+    EXPECT_TRUE(TakePosted(frame->Handle()).empty());
+    EXPECT_EQ(NamesIn(scratch.Path()), std::vector<std::wstring>{frame->FilePrefix + L".tmp"});
+    ::ReleaseSemaphore(frame->EncoderSemaphore.Get(), ENCODER_THREADS, nullptr);
+}
+
+}  // namespace
