@@ -84,9 +84,10 @@ class Keyboard:
         self.dpy = self.x11.XOpenDisplay(display.encode())
         if not self.dpy:
             raise BenchError(f"cannot open display {display}")
-        # Xvfb would repeat a held key; the repeats are extra hotkey messages that the program
-        # ignores during a series anyway, but they would make a held key look briefly released
-        # to a keyboard poll. A real keyboard held down reads as down all the time.
+        # Xvfb repeats a held key. Depending on the server's settings a repeat may arrive as a
+        # release followed by a press, which the program's keyboard poll could take for the end
+        # of the series; with repeat off a held key reads as held throughout, as it does on a
+        # real keyboard.
         self.x11.XAutoRepeatOff(self.dpy)
         self.codes = [self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(k.encode()))
                       for k in HOTKEY_KEYSYMS]
@@ -102,7 +103,8 @@ class Keyboard:
             self._send(code, True)
         self.x11.XSync(self.dpy, 0)
         pressed = time.time_ns()
-        time.sleep(0.03)
+        # A short tap: in continuous mode it stays one shot even at the shortest interval.
+        time.sleep(0.01)
         for code in reversed(self.codes):
             self._send(code, False)
         self.x11.XSync(self.dpy, 0)
@@ -304,11 +306,12 @@ class Mirelo:
 
     def __init__(self, session, build, shots, fmt, continuous, encoder_threads=4, interval=100):
         self.session, self.build, self.shots = session, build, shots
-        self.settings = dict(HotKeyName="Ctrl + Shift + F12", HotKeyModifier=HOTKEY_MODIFIER,
-                             HotKeyVKey=HOTKEY_VKEY, ScreenShotRange=0, Continuous=continuous,
-                             SaveDirectory=win_path(shots), BeepOnSuccess=0, EncoderThreads=
-                             encoder_threads, ContinuousInerval=interval, NoBeepOnContinuous=1,
-                             SSFormat=fmt, ShowBalloonOnStartup=0)
+        self.settings = dict(
+            HotKeyName="Ctrl + Shift + F12", HotKeyModifier=HOTKEY_MODIFIER,
+            HotKeyVKey=HOTKEY_VKEY, ScreenShotRange=0, Continuous=continuous,
+            SaveDirectory=win_path(shots), BeepOnSuccess=0, EncoderThreads=encoder_threads,
+            ContinuousInerval=interval, NoBeepOnContinuous=1, SSFormat=fmt,
+            ShowBalloonOnStartup=0)
         self.pid = None
 
     def write_settings(self):
