@@ -20,13 +20,36 @@ import harness  # noqa: E402  (needs the path above)
 
 
 class CountingResult(unittest.TextTestResult):
+    """Counts tests, not failures: a test whose several subtests fail counts as one failure."""
+
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
         self.passed = 0
+        self.failed_ids = set()
+
+    def _failed(self, test):
+        self.failed_ids.add(getattr(test, "test_case", test).id())
 
     def addSuccess(self, test):
         super().addSuccess(test)
         self.passed += 1
+
+    def addFailure(self, test, err):
+        super().addFailure(test, err)
+        self._failed(test)
+
+    def addError(self, test, err):
+        super().addError(test, err)
+        self._failed(test)
+
+    def addSubTest(self, test, subtest, err):
+        super().addSubTest(test, subtest, err)
+        if err is not None:
+            self._failed(test)
+
+    def addUnexpectedSuccess(self, test):
+        super().addUnexpectedSuccess(test)
+        self._failed(test)
 
 
 def iterate(suite):
@@ -61,7 +84,7 @@ def main(argv):
     finally:
         harness.close_session()
 
-    failed = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
+    failed = len(result.failed_ids)
     line = f"{result.passed} passed, {failed} failed"
     if result.skipped:
         line += f", {len(result.skipped)} skipped"
