@@ -291,7 +291,8 @@ TRAY_SEARCH_REGION = (SCREEN_WIDTH - 400, SCREEN_HEIGHT - 48, SCREEN_WIDTH, SCRE
 def parse_reg_export(text):
     """{key path: {value name: value}} from the text of `reg export`.
 
-    REG_SZ -> str, REG_DWORD -> int, REG_BINARY -> bytes, other types -> ('hex(N)', bytes).
+    REG_SZ -> str, REG_DWORD -> int (unsigned; see signed32), REG_BINARY -> bytes, other
+    types -> ('hex(N)', bytes).
     The default value has the name ''.
     """
     keys = {}
@@ -324,6 +325,11 @@ def parse_reg_export(text):
             continue
         current[name] = _parse_reg_data(rest)
     return keys
+
+
+def signed32(value):
+    """A REG_DWORD as the program reads it into a signed 32-bit integer."""
+    return value - (1 << 32) if value >= 1 << 31 else value
 
 
 def _parse_reg_data(rest):
@@ -606,8 +612,9 @@ class Session:
         if isinstance(value, bytes):
             kind, data = kind or "REG_BINARY", value.hex()
         elif isinstance(value, int):
-            kind, data = kind or "REG_DWORD", str(value & 0xFFFFFFFF if kind in (None,
-                                                  "REG_DWORD") else value)
+            kind = kind or "REG_DWORD"
+            # reg add takes DWORDs unsigned: -1 is written as 4294967295.
+            data = str(value & 0xFFFFFFFF if kind == "REG_DWORD" else value)
         else:
             kind, data = kind or "REG_SZ", value
         self.wine("reg", "add", key, "/v", name, "/t", kind, "/d", data, "/f", check=True)
