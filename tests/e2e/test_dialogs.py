@@ -1,0 +1,384 @@
+"""The settings dialog, the hotkey input dialog and the save-folder dialog, driven with the
+keyboard as a user would: what they show, what each control stores the moment it is used, the
+new hotkey, the checked and stored save folder, and the end of the program with or without its
+settings."""
+
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import harness  # noqa: E402
+from test_tray_menu import (  # noqa: E402
+    HOTKEY_TITLE, MESSAGE_TITLE, SAVE_FOLDER_TITLE, SETTINGS, SETTINGS_TITLE, EXIT, MenuUser, copy_focused_text,
+    keep_picture, message_boxes, point_into, wait_for_setting, wait_for_window, wait_until_closed)
+
+# The settings dialog's tab stops in template order; the focus starts on the first.
+TAB_STOPS = ("hotkey text", "change hotkey", "save folder", "change folder", "format", "beep",
+             "interval", "no beep", "balloon", "delete", "exit", "close", "home page")
+TEMPLATE_SIZE = (309, 280)  # of the settings dialog, in dialog units
+# The radio buttons' places in the template (dialog units, left and top; 10 units high).
+RADIO_PNG, RADIO_JPG = (64, 88), (108, 88)
+STATUS_LABEL = (60, 28, 60 + 228, 28 + 24)  # left, top, right, bottom
+# Under Wine a dialog window is the client area with a three-pixel frame and a title bar; the
+# window box that xdotool reports starts two pixels right of and below the drawn frame.
+FRAME_OFFSET = 2
+CLIENT_OFFSET = (2, 21)
+FRAME_WIDTH, FRAME_HEIGHT = 6, 25
+DARK_SUM = 150
+
+DEFAULT_HOTKEY = "ctrl+shift+F12"
+NEW_HOTKEY = "alt+shift+a"
+
+
+def window_picture_box(box):
+    left, top, right, bottom = box
+    return (left - FRAME_OFFSET, top - FRAME_OFFSET, right - FRAME_OFFSET,
+            bottom - FRAME_OFFSET)
+
+
+class SettingsDialogUser(MenuUser):
+    """Opens the settings dialog from the tray menu and moves the focus along its tab stops."""
+
+    def open_settings(self):
+        menu = self.open_menu()
+        self.choose(menu, SETTINGS)
+        self.settings_window, self.settings_box = wait_for_window(self.session, SETTINGS_TITLE)
+        point_into(self.screen, self.settings_box)
+        self.focus = 0
+        return self.settings_box
+
+    def focus_on(self, stop):
+        target = TAB_STOPS.index(stop)
+        forward = (target - self.focus) % len(TAB_STOPS)
+        backward = len(TAB_STOPS) - forward
+        if forward and forward <= backward:
+            self.screen.key(*["Tab"] * forward)
+        elif forward:
+            self.screen.key(*["shift+Tab"] * backward)
+        self.focus = target
+
+    def press_on(self, stop, key="space"):
+        self.focus_on(stop)
+        self.screen.key(key)
+
+    def type_text(self, text):
+        """Types any text, a leading minus sign included, into the window under the pointer."""
+        self.session.run(["xdotool", "type", "--delay", "30", "--", text], check=True)
+
+    def settings_picture(self):
+        return self.screen.screenshot()
+
+    def template_to_screen(self, x, y):
+        """The screen point of a point of the settings template, in dialog units."""
+        left, top, right, bottom = self.settings_box
+        scale_x = (right - left - FRAME_WIDTH) / TEMPLATE_SIZE[0]
+        scale_y = (bottom - top - FRAME_HEIGHT) / TEMPLATE_SIZE[1]
+        return (left + CLIENT_OFFSET[0] + round(x * scale_x),
+                top + CLIENT_OFFSET[1] + round(y * scale_y))
+
+    def dark_pixels(self, picture, left, top, right, bottom):
+        return sum(1 for y in range(top, bottom) for x in range(left, right)
+                   if sum(picture.pixel(x, y)) < DARK_SUM)
+
+    def radio_is_checked(self, picture, place):
+        """Judged from the dot of the radio button's circle, found from the template place."""
+        x0, y0 = self.template_to_screen(*place)
+        _, y1 = self.template_to_screen(place[0], place[1] + 10)
+        # The circle is at the left end of the button; the dot is its only black.
+        return self.dark_pixels(picture, x0 - 3, y0 - 3, x0 + 14, y1 + 3) >= 6
+
+    def status_text_shows(self, picture):
+        """Whether the registration failure label under the hotkey holds any text."""
+        left, top = self.template_to_screen(*STATUS_LABEL[:2])
+        right, bottom = self.template_to_screen(*STATUS_LABEL[2:])
+        return self.dark_pixels(picture, left + 2, top + 2, right - 2, bottom - 2) >= 20
+
+
+class DialogTest(SettingsDialogUser, harness.MireloTestCase):
+    def setUp(self):
+        super().setUp()
+        self.root = self.session.prefix / "drive_c" / "mirelo-e2e"
+        shutil.rmtree(self.root, ignore_errors=True)
+        self.root.mkdir(parents=True)
+        self.addCleanup(shutil.rmtree, self.root, True)
+
+    def shots(self):
+        folder = self.default_save_folder_unix()
+        return sorted(folder.glob("mlo-*.png")) if folder.is_dir() else []
+
+    def assert_hotkey_takes_a_shot(self, combo):
+        count = len(self.shots())
+        self.screen.key(combo)
+        harness.wait_for(lambda: len(self.shots()) > count, 15, 0.2, f"a shot after {combo}")
+
+    def assert_hotkey_takes_no_shot(self, combo):
+        count = len(self.shots())
+        self.screen.key(combo)
+        time.sleep(harness.scaled(3))
+        self.assertEqual(len(self.shots()), count, f"{combo} still took a shot")
+
+    # --- The settings dialog -------------------------------------------------------------
+
+    def test_settings_dialog_shows_the_stored_values_and_stores_each_click(self):
+        folder = "C:\\mirelo-e2e\\保存先"
+        stored = {"HotKeyName": "Control + Alt + F9", "HotKeyModifier": 3, "HotKeyVKey": 0x78,
+                  "SaveDirectory": folder, "SSFormat": 1, "BeepOnSuccess": 0,
+                  "ContinuousInerval": 5, "NoBeepOnContinuous": 1, "ShowBalloonOnStartup": 0}
+        self.start_program(**stored)
+        box = self.open_settings()
+        time.sleep(0.5)
+        picture = self.settings_picture()
+        keep_picture(picture, "settings_dialog.png", window_picture_box(box))
+        # Opening it writes nothing, although it fills the interval box.
+        self.assertEqual(self.session.settings(), stored)
+
+        self.assertEqual(copy_focused_text(self), "Control + Alt + F9")
+        self.focus_on("save folder")
+        self.assertEqual(copy_focused_text(self), folder)
+        self.assertTrue(self.radio_is_checked(picture, RADIO_JPG))
+        self.assertFalse(self.radio_is_checked(picture, RADIO_PNG))
+        # The hotkey is registered: no failure text under it.
+        self.assertFalse(self.status_text_shows(picture))
+
+        # The format is stored on every click, also of the button already checked.
+        self.focus_on("format")
+        self.session.reg_add_setting("SSFormat", 7)
+        self.screen.key("space")
+        wait_for_setting(self.session, "SSFormat", 1)
+        self.screen.key("Left")
+        wait_for_setting(self.session, "SSFormat", 0)
+        self.assertTrue(self.radio_is_checked(self.settings_picture(), RADIO_PNG))
+        self.screen.key("Right")
+        wait_for_setting(self.session, "SSFormat", 1)
+
+        # A check box shown as stored turns into the opposite when clicked, and is stored.
+        for stop, name, shown in (("beep", "BeepOnSuccess", 0),
+                                  ("no beep", "NoBeepOnContinuous", 1),
+                                  ("balloon", "ShowBalloonOnStartup", 0)):
+            with self.subTest(check_box=name):
+                self.press_on(stop)
+                wait_for_setting(self.session, name, 1 - shown)
+                self.screen.key("space")
+                wait_for_setting(self.session, name, shown)
+
+        # The interval shows as stored, out of range and unclamped: one more digit gives 50.
+        self.focus_on("interval")
+        self.assertEqual(copy_focused_text(self), "5")
+        self.screen.key("End")
+        self.screen.type_text("0")
+        wait_for_setting(self.session, "ContinuousInerval", 50)
+
+        # The delete-at-exit box is a run-time flag only.
+        before = self.session.settings()
+        self.press_on("delete")
+        time.sleep(harness.scaled(1))
+        self.assertEqual(self.session.settings(), before)
+
+    def test_interval_box_stores_every_keystroke_clamped_and_keeps_the_text(self):
+        self.start_program()
+        self.open_settings()
+        self.focus_on("interval")  # its text "30" is selected now
+        # Each keystroke is one store: a different value planted before it must be replaced.
+        for key, expected in (("BackSpace", 30), ("5", 30), ("0", 50), ("0", 500)):
+            with self.subTest(key=key):
+                self.session.reg_add_setting("ContinuousInerval", 777)
+                if key == "BackSpace":
+                    self.screen.key(key)
+                else:
+                    self.screen.type_text(key)
+                wait_for_setting(self.session, "ContinuousInerval", expected)
+        self.assertEqual(copy_focused_text(self), "500")
+
+        for text, expected in (("2000", 1000), ("-1", 30), ("abc", 30), ("  45", 45),
+                               ("45ms", 45), ("１００", 100)):
+            with self.subTest(text=text):
+                self.screen.key("ctrl+a")
+                self.session.reg_add_setting("ContinuousInerval", 777)
+                self.type_text(text)
+                wait_for_setting(self.session, "ContinuousInerval", expected)
+                self.assertEqual(copy_focused_text(self), text)
+
+        # Enter in the box closes the dialog; what was typed is already stored.
+        self.screen.key("Return")
+        wait_until_closed(self.session, self.settings_window)
+        self.assertEqual(self.session.settings().get("ContinuousInerval"), 100)
+
+    # --- The hotkey input dialog ---------------------------------------------------------
+
+    def test_new_hotkey_is_stored_and_works_at_once_while_the_old_one_does_not(self):
+        self.start_program()
+        self.open_settings()
+        self.press_on("change hotkey")
+        wid, box = wait_for_window(self.session, HOTKEY_TITLE)
+        point_into(self.screen, box)
+        # Alt before Shift: the name still lists Shift first.
+        for key in ("Alt_L", "Shift_L", "a"):
+            self.screen.key_down(key)
+        for key in ("a", "Shift_L", "Alt_L"):
+            self.screen.key_up(key)
+        time.sleep(0.5)
+        keep_picture(self.screen.screenshot(), "hotkey_input_dialog.png", window_picture_box(box))
+        self.screen.key("Return")
+        wait_until_closed(self.session, wid)
+
+        settings = self.session.settings()
+        self.assertEqual(settings.get("HotKeyModifier"), 5)  # MOD_SHIFT | MOD_ALT
+        self.assertEqual(settings.get("HotKeyVKey"), ord("A"))
+        # Wine names the keys after the X keymap.
+        self.assertEqual(settings.get("HotKeyName"), "Shift + Alt + A")
+        point_into(self.screen, self.settings_box)
+        self.focus = TAB_STOPS.index("change hotkey")  # given back to the button
+        self.focus_on("hotkey text")
+        self.assertEqual(copy_focused_text(self), "Shift + Alt + A")
+
+        self.screen.key("Escape")
+        wait_until_closed(self.session, self.settings_window)
+        self.assert_hotkey_takes_no_shot(DEFAULT_HOTKEY)
+        self.assert_hotkey_takes_a_shot(NEW_HOTKEY)
+
+    def test_ok_without_a_key_is_refused_and_cancel_keeps_the_old_hotkey(self):
+        self.start_program()
+        self.open_settings()
+        self.press_on("change hotkey")
+        wid, box = wait_for_window(self.session, HOTKEY_TITLE)
+        point_into(self.screen, box)
+        self.screen.key("Return")
+        message, _ = wait_for_window(self.session, MESSAGE_TITLE)
+        keep_picture(self.screen.screenshot(), "hotkey_empty_message.png")
+        self.screen.key("Return")
+        wait_until_closed(self.session, message)
+        # The dialog stays open for another try.
+        self.assertEqual(wait_for_window(self.session, HOTKEY_TITLE)[0], wid)
+
+        self.screen.key("F9")  # pressed, then cancelled
+        self.screen.key("Escape")
+        wait_until_closed(self.session, wid)
+        self.assertNotIn("HotKeyName", self.session.settings())
+        point_into(self.screen, self.settings_box)
+        self.screen.key("Escape")
+        wait_until_closed(self.session, self.settings_window)
+        # Registered again after the cancel.
+        self.assert_hotkey_takes_a_shot(DEFAULT_HOTKEY)
+
+    def test_settings_dialog_opens_by_itself_when_the_hotkey_is_taken(self):
+        try:
+            from test_hotkey import HELPER_SOURCE, helper_exe
+        except ImportError as error:
+            self.skipTest(f"the hotkey tests' helper program is not there ({error})")
+        if not HELPER_SOURCE.exists():
+            self.skipTest(f"no helper program that holds a hotkey ({HELPER_SOURCE} is missing); "
+                          "without one no other program can take Mirelo's hotkey under Wine")
+        marker = Path(tempfile.mkdtemp(prefix="mirelo-helper-")) / "marker.txt"
+        self.addCleanup(shutil.rmtree, marker.parent, True)
+        self.mirelo.run_in_desktop(str(helper_exe()), "hotkey",
+                                   self.session.to_windows(marker))
+        harness.wait_for(lambda: marker.exists() and marker.read_text().strip() == "registered",
+                         30, message="the helper to take the hotkey")
+
+        # Nothing but the start: the dialog comes by itself, with the failure text.
+        self.start_program()
+        self.settings_window, self.settings_box = wait_for_window(self.session, SETTINGS_TITLE,
+                                                                  20)
+        time.sleep(0.5)
+        picture = self.settings_picture()
+        keep_picture(picture, "settings_dialog_hotkey_taken.png",
+                     window_picture_box(self.settings_box))
+        self.assertTrue(self.status_text_shows(picture))
+
+    # --- The save-folder dialog ----------------------------------------------------------
+
+    def open_save_folder_dialog(self):
+        self.press_on("change folder")
+        wid, box = wait_for_window(self.session, SAVE_FOLDER_TITLE)
+        point_into(self.screen, box)
+        return wid, box
+
+    def type_folder(self, text):
+        self.screen.key("ctrl+a")
+        self.screen.type_text(text)
+
+    def test_save_folder_is_stored_only_after_it_was_created_and_written_to(self):
+        (self.root / "blocker").write_text("a file, not a folder\n")
+        self.start_program()
+        self.open_settings()
+        wid, box = self.open_save_folder_dialog()
+        keep_picture(self.screen.screenshot(), "save_folder_dialog.png", window_picture_box(box))
+        self.assertEqual(copy_focused_text(self), self.session.default_save_folder())
+
+        # Below a file no folder can be made: the message, the dialog stays, nothing stored.
+        refused = "C:\\mirelo-e2e\\blocker\\shots"
+        self.type_folder(refused)
+        self.screen.key("Return")
+        message, _ = wait_for_window(self.session, MESSAGE_TITLE)
+        keep_picture(self.screen.screenshot(), "save_folder_not_writable.png")
+        self.screen.key("Return")
+        wait_until_closed(self.session, message)
+        self.assertEqual(wait_for_window(self.session, SAVE_FOLDER_TITLE)[0], wid)
+        self.assertEqual(copy_focused_text(self), refused)
+        self.assertNotIn("SaveDirectory", self.session.settings())
+
+        # Cancel stores nothing and makes nothing.
+        self.type_folder("C:\\mirelo-e2e\\never\\made")
+        self.screen.key("Escape")
+        wait_until_closed(self.session, wid)
+        self.assertNotIn("SaveDirectory", self.session.settings())
+        self.assertFalse((self.root / "never").exists())
+
+        # Several missing folders are made at once; the test file does not stay behind.
+        point_into(self.screen, self.settings_box)
+        wid, box = self.open_save_folder_dialog()
+        chosen = "C:\\mirelo-e2e\\new\\a\\b"
+        self.type_folder(chosen)
+        self.screen.key("Return")
+        wait_until_closed(self.session, wid)
+        wait_for_setting(self.session, "SaveDirectory", chosen)
+        made = self.root / "new" / "a" / "b"
+        self.assertTrue(made.is_dir())
+        self.assertEqual(list(made.iterdir()), [])
+        point_into(self.screen, self.settings_box)
+        self.focus_on("save folder")
+        self.assertEqual(copy_focused_text(self), chosen)
+
+    # --- The end of the program ----------------------------------------------------------
+
+    def test_exit_ends_the_program_and_deletes_the_settings_only_when_asked(self):
+        # (how the program is ended, delete box clicks, a sibling under the company key)
+        cases = (("dialog", 0, False), ("dialog", 1, False), ("menu", 1, True),
+                 ("menu", 2, False))
+        for how, clicks, sibling in cases:
+            with self.subTest(how=how, clicks=clicks, sibling=sibling):
+                self.session.end_desktop_programs()
+                self.session.reset_program_key()
+                sibling_key = harness.COMPANY_KEY + "\\Other"
+                if sibling:
+                    self.session.reg_add(sibling_key, "Kept", 1)
+                self.start_program()
+                self.open_settings()
+                for _ in range(clicks):
+                    self.press_on("delete")
+                    time.sleep(0.3)
+                if how == "dialog":
+                    self.press_on("exit")
+                else:
+                    self.press_on("close")
+                    wait_until_closed(self.session, self.settings_window)
+                    menu = self.open_menu()
+                    self.choose(menu, EXIT)
+                self.assertTrue(self.mirelo.wait_until_ended(), "the program did not end")
+
+                deleted = clicks % 2 == 1
+                self.assertEqual(self.session.key_exists(harness.APP_KEY), not deleted)
+                # The company key goes with the program's key only when nothing else is in it.
+                self.assertEqual(self.session.key_exists(harness.COMPANY_KEY),
+                                 not deleted or sibling)
+                if sibling:
+                    self.assertEqual(self.session.reg_value(sibling_key, "Kept"), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
