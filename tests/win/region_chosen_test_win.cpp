@@ -323,6 +323,7 @@ class RegionChosenFrameTest : public ::testing::Test {
     void SetUp() override {
         ::RegDeleteTreeW(HKEY_CURRENT_USER, COMPANY_PATH);
         CMireloApp& app = App();
+        savedSettings = app;
         app.SetRegistryKey(COMPANY);
         // A hotkey nobody else uses, and no start-up notice: the frame posts nothing.
         app.HotKeyModifier = MOD_CONTROL | MOD_ALT | MOD_SHIFT;
@@ -345,6 +346,9 @@ class RegionChosenFrameTest : public ::testing::Test {
         }
         ::RegDeleteTreeW(HKEY_CURRENT_USER, COMPANY_PATH);
         ::RegDeleteKeyW(HKEY_CURRENT_USER, COMPANY_PATH);
+        // Later tests in the same process find the application object as it was.
+        static_cast<Settings&>(App()) = savedSettings;
+        App().SetRegistryKey(L"");
     }
 
     void StoreBefore(const Rect& preset, int32_t range) {
@@ -366,6 +370,7 @@ class RegionChosenFrameTest : public ::testing::Test {
 
     CMainFrame* frame = nullptr;
     HWND frameWindow = nullptr;
+    Settings savedSettings;
 };
 
 TEST_F(RegionChosenFrameTest, SetPresetStoresTheRegionAndSwitchesToThePresetRange) {
