@@ -25,4 +25,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 # A fresh machine has no package lists yet; fetch them only when an install is due.
 "${as_root[@]}" apt-get update
-"${as_root[@]}" apt-get install -y "${missing[@]}"
+"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
