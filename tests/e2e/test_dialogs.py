@@ -14,8 +14,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import harness  # noqa: E402
 from test_tray_menu import (  # noqa: E402
-    HOTKEY_TITLE, MESSAGE_TITLE, SAVE_FOLDER_TITLE, SETTINGS, SETTINGS_TITLE, EXIT, MenuUser, copy_focused_text,
-    keep_picture, message_boxes, point_into, wait_for_setting, wait_for_window, wait_until_closed)
+    EXIT, HOTKEY_TITLE, MESSAGE_TITLE, SAVE_FOLDER_TITLE, SETTINGS, SETTINGS_TITLE, MenuUser,
+    copy_focused_text, keep_picture, point_into, wait_for_setting, wait_for_window,
+    wait_until_closed)
 
 # The settings dialog's tab stops in template order; the focus starts on the first.
 TAB_STOPS = ("hotkey text", "change hotkey", "save folder", "change folder", "format", "beep",

@@ -58,6 +58,7 @@ MENU_SEARCH_HEIGHT = 650
 SETTINGS_TITLE = "Mirelo\u3000設定"
 HOTKEY_TITLE = "ホットキー"
 SAVE_FOLDER_TITLE = "Mirelo\u3000セーブフォルダの指定"
+# Message boxes; the hidden main frame has the same title but is never visible.
 MESSAGE_TITLE = "Mirelo"
 
 
@@ -117,11 +118,6 @@ def wait_for_window(session, title, timeout=10):
 def wait_until_closed(session, wid, timeout=10):
     harness.wait_for(lambda: wid not in visible_windows(session), timeout, 0.2,
                      f"window {wid} to close")
-
-
-def message_boxes(session):
-    # The hidden main frame has the same title but is never visible.
-    return windows_titled(session, MESSAGE_TITLE)
 
 
 def clipboard(session):
