@@ -1,0 +1,364 @@
+"""The hotkey end to end: what a press saves in each capture range, continuous shooting while the
+hotkey is held, the lock file, the single instance, a hotkey that another program holds, and
+ending the program while files are being written.
+
+Settings are put into the registry before the program starts, as a user's earlier run would
+have left them. The start-up balloon is switched off where pictures of the screen are compared,
+so that it cannot appear between the picture and the shot.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+import harness
+
+HOTKEY = "ctrl+shift+F12"
+SHOT_NAME = re.compile(r"^mlo-(\d+)-(\d{8})\.(png|jpg)$")
+PNG_END = b"\x00\x00\x00\x00IEND\xaeB`\x82"
+JPEG_START = b"\xff\xd8\xff"
+MAGENTA = (255, 0, 255)
+
+HELPER_SOURCE = harness.REPO_ROOT / "tests" / "e2e" / "helpers" / "e2e_helper_win.cpp"
+HELPER_EXE_NAME = "mirelo_e2e_helper.exe"
+HELPER_COMPILERS = ("x86_64-w64-mingw32-g++-posix", "x86_64-w64-mingw32-g++")
+
+# After a press that is to save nothing, how long to keep watching for a file.
+NOTHING_SAVED_WATCH_SECONDS = 3
+# How long a series is held before keys change, and how long to watch that it stays stopped.
+HOLD_SECONDS = 1.0
+STOPPED_WATCH_SECONDS = 1.5
+# Balloons stay about ten seconds.
+BALLOON_GONE_SECONDS = 25
+# The noise window leaves the taskbar free.
+NOISE_HEIGHT = harness.SCREEN_HEIGHT - 40
+
+
+def helper_exe():
+    """The test helper program, compiled from its source when missing or older."""
+    target = harness.build_dir() / "e2e-helper" / HELPER_EXE_NAME
+    if target.exists() and target.stat().st_mtime >= HELPER_SOURCE.stat().st_mtime:
+        return target
+    compiler = next((c for c in HELPER_COMPILERS if shutil.which(c)), None)
+    if compiler is None:
+        raise RuntimeError("no MinGW-w64 C++ compiler to build the test helper")
+    target.parent.mkdir(parents=True, exist_ok=True)
+    subprocess.run([compiler, "-std=c++20", "-O1", "-municode", "-mwindows", "-static",
+                    "-o", str(target), str(HELPER_SOURCE), "-lshell32"], check=True)
+    return target
+
+
+def shot_files(folder, extension="png"):
+    """{sequence number: path} of the shot files in folder; all must share one prefix."""
+    found = {}
+    prefixes = set()
+    for path in Path(folder).glob(f"mlo-*.{extension}"):
+        m = SHOT_NAME.match(path.name)
+        if m:
+            prefixes.add(m.group(1))
+            found[int(m.group(2))] = path
+    assert len(prefixes) <= 1, f"several prefixes: {sorted(prefixes)}"
+    return found
+
+
+def is_whole_png(path):
+    return path.read_bytes().endswith(PNG_END)
+
+
+def reddish_pixels(image, rect):
+    left, top, right, bottom = rect
+    n = 0
+    for y in range(top, bottom):
+        for r, g, b in image.row(y, left, right):
+            if r >= 180 and g <= 90 and b <= 90:
+                n += 1
+    return n
+
+
+class HotKeyTest(harness.MireloTestCase):
+    def setUp(self):
+        super().setUp()
+        self.folder = self.default_save_folder_unix()
+        self.addCleanup(self.stop_helpers)
+
+    # Helpers of the tests.
+
+    def start_with(self, **settings):
+        for name, value in settings.items():
+            self.session.reg_add_setting(name, value)
+        self.mirelo.start()
+        icon = self.screen.wait_for_tray_icon()
+        self.focus_desktop()
+        return icon
+
+    def focus_desktop(self):
+        """Gives the virtual desktop's X window the keyboard.
+
+        There is no window manager: when a desktop that had the focus closes, the focus goes
+        nowhere and a desktop opened later gets no keys, not even the hotkey.
+        """
+        title = f"^{harness.DESKTOP_NAME} - Wine desktop$"
+        found = self.session.run(["xdotool", "search", "--onlyvisible", "--name", title])
+        for window in found.stdout.decode().split():
+            self.session.run(["xdotool", "windowfocus", "--sync", window], check=True)
+
+    def restart_clean(self, **settings):
+        if self.mirelo.is_running():
+            self.mirelo.kill()
+        self.session.reset_program_key()
+        self.clear_default_save_folder()
+        return self.start_with(**settings)
+
+    def start_helper(self, *args):
+        """Starts the helper in the program's desktop; returns the line it reports."""
+        marker_dir = Path(tempfile.mkdtemp(prefix="mirelo-helper-"))
+        self.addCleanup(shutil.rmtree, marker_dir, True)
+        marker = marker_dir / "marker.txt"
+        self.mirelo.run_in_desktop(str(helper_exe()), *args, self.session.to_windows(marker))
+        return harness.wait_for(lambda: marker.exists() and marker.read_text().strip(), 30,
+                                message="the test helper to report")
+
+    def stop_helpers(self):
+        for pid in self.session.windows_processes(HELPER_EXE_NAME):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        harness.wait_for(lambda: not self.session.windows_processes(HELPER_EXE_NAME), 10,
+                         message="the test helper to end")
+
+    def wait_for_shot(self, number, extension="png"):
+        name = f"mlo-*-{number:08d}.{extension}"
+        return harness.wait_for_files(self.folder, name, 1, 15)[0]
+
+    def lock_files(self):
+        return sorted(Path(self.folder).glob("mlo-*-.tmp")) if Path(self.folder).is_dir() else []
+
+    def is_hidden(self, path):
+        """The DOS hidden attribute as Windows programs see it."""
+        out = self.session.wine("cmd", "/c", "attrib", self.session.to_windows(path)).stdout
+        for line in out.decode(errors="replace").splitlines():
+            if line.rstrip().endswith(path.name):
+                return "H" in line[: line.find(":\\") - 1]
+        raise AssertionError(f"attrib does not list {path.name}: {out!r}")
+
+    def balloon_region(self, icon_top):
+        # The balloon opens above the notification area, at the right end of the screen.
+        return (harness.SCREEN_WIDTH - 600, harness.SCREEN_HEIGHT - 320, harness.SCREEN_WIDTH,
+                icon_top - 4)
+
+    def error_balloon_shown(self, icon_top, timeout=15):
+        """True once a white balloon with the red error sign shows above the tray."""
+        region = self.balloon_region(icon_top)
+
+        def seen():
+            image = self.screen.screenshot()
+            return image.count((255, 255, 255), region) > 2000 and \
+                reddish_pixels(image, region) > 20
+
+        try:
+            return harness.wait_for(seen, timeout, 0.5, "the error balloon")
+        except harness.WaitTimeout:
+            return False
+
+    def press_and_compare_with_screen(self, number, crop=None):
+        """Presses the hotkey and checks that shot `number` shows the screen (or crop of it)."""
+        before = self.screen.screenshot()
+        self.screen.key(HOTKEY)
+        path = self.wait_for_shot(number)
+        expected = before.crop(*crop) if crop else before
+        image = harness.Image.load(path)
+        self.assertEqual((image.width, image.height), (expected.width, expected.height))
+        self.assertEqual(image.data, expected.data, f"{path.name} differs from the screen")
+        return path
+
+    # The tests.
+
+    def test_first_press_creates_the_folder_saves_the_screen_and_numbers_on(self):
+        icon = self.start_with(ShowBalloonOnStartup=0)
+        self.assertEqual(icon[0], "tray_normal")
+        self.assertFalse(Path(self.folder).exists(), "the folder exists before the first press")
+
+        started = time.time()
+        first = self.press_and_compare_with_screen(0)
+        m = SHOT_NAME.match(first.name)
+        self.assertIsNotNone(m, first.name)
+        self.assertEqual(m.group(3), "png")
+        # The prefix is the Unix time of the first press.
+        self.assertLessEqual(abs(int(m.group(1)) - started), 120)
+
+        # The prefix is reserved by a hidden lock file for as long as the program runs.
+        locks = self.lock_files()
+        self.assertEqual([p.name for p in locks], [f"mlo-{m.group(1)}-.tmp"])
+        self.assertTrue(self.is_hidden(locks[0]))
+
+        second = self.press_and_compare_with_screen(1)
+        self.assertEqual(SHOT_NAME.match(second.name).group(1), m.group(1))
+        self.assertEqual(sorted(shot_files(self.folder)), [0, 1])
+
+        self.assertTrue(self.mirelo.stop())
+        self.assertEqual(self.lock_files(), [])
+        self.assertEqual(sorted(shot_files(self.folder)), [0, 1])
+
+    def test_jpeg_format_writes_jpg_files(self):
+        self.start_with(SSFormat=1, ShowBalloonOnStartup=0)
+        before = self.screen.screenshot()
+        self.screen.key(HOTKEY)
+        path = self.wait_for_shot(0, "jpg")
+        self.assertTrue(path.read_bytes().startswith(JPEG_START))
+        image = harness.Image.load(path)
+        self.assertEqual((image.width, image.height), (before.width, before.height))
+        # Lossy, but the picture is the screen's.
+        mean = sum(abs(a - b) for a, b in zip(image.data, before.data)) / len(image.data)
+        self.assertLess(mean, 4.0)
+        self.assertEqual(shot_files(self.folder, "png"), {})
+
+    def test_each_range_saves_an_image_of_its_size(self):
+        cases = [
+            ("preset", dict(ScreenShotRange=4, SSRectLeft=100, SSRectTop=50, SSRectRight=420,
+                            SSRectBottom=290), (100, 50, 420, 290)),
+            # Only the part that lies on the monitor is taken.
+            ("preset partly off the screen", dict(ScreenShotRange=4, SSRectLeft=1100,
+                                                  SSRectTop=700, SSRectRight=1500,
+                                                  SSRectBottom=900), (1100, 700, 1280, 800)),
+            ("cursor monitor", dict(ScreenShotRange=1), None),
+        ]
+        for name, settings, crop in cases:
+            with self.subTest(name):
+                self.restart_clean(ShowBalloonOnStartup=0, **settings)
+                self.screen.move(640, 400)
+                self.press_and_compare_with_screen(0, crop)
+
+        with self.subTest("active window"):
+            self.restart_clean(ShowBalloonOnStartup=0, ScreenShotRange=2)
+            shown = self.start_helper("window", "200", "150", "300", "200")
+            self.assertEqual(shown, "shown 200 150 500 350")
+            self.screen.key(HOTKEY)
+            image = harness.Image.load(self.wait_for_shot(0))
+            self.assertEqual((image.width, image.height), (300, 200))
+            self.assertEqual(image.count(MAGENTA), 300 * 200)
+
+    def test_nothing_to_capture_saves_nothing_and_warns(self):
+        cases = [
+            ("empty preset", dict(ScreenShotRange=4)),
+            ("preset wholly off the screen", dict(ScreenShotRange=4, SSRectLeft=2000,
+                                                  SSRectTop=2000, SSRectRight=2100,
+                                                  SSRectBottom=2100)),
+            ("active window that is not visible", dict(ScreenShotRange=2)),
+        ]
+        for name, settings in cases:
+            with self.subTest(name):
+                _, _, icon_top = self.restart_clean(ShowBalloonOnStartup=0, **settings)
+                if settings["ScreenShotRange"] == 2:
+                    self.assertEqual(self.start_helper("hidden"), "foreground hidden")
+                self.assertFalse(self.error_balloon_shown(icon_top, timeout=1))
+
+                self.screen.key(HOTKEY)
+                self.assertTrue(self.error_balloon_shown(icon_top), "no error balloon")
+                # The press went through to the capture: the folder was prepared.
+                self.assertEqual(len(self.lock_files()), 1)
+                time.sleep(harness.scaled(NOTHING_SAVED_WATCH_SECONDS))
+                self.assertEqual(shot_files(self.folder), {})
+
+                if settings["ScreenShotRange"] == 2:
+                    # With a visible window active the same program saves it.
+                    self.stop_helpers()
+                    self.start_helper("window", "100", "100", "120", "80")
+                    self.screen.key(HOTKEY)
+                    harness.wait_for(lambda: shot_files(self.folder), 15,
+                                     message="a shot of the active window")
+                    [path] = shot_files(self.folder).values()
+                    image = harness.Image.load(path)
+                    self.assertEqual((image.width, image.height), (120, 80))
+                self.stop_helpers()
+
+    def test_held_hotkey_shoots_a_series_until_a_key_changes(self):
+        self.start_with(Continuous=1, ShowBalloonOnStartup=0)
+        # (what changes while the rest stays held, what is let go afterwards)
+        cases = [
+            ("key let go", lambda: self.screen.key_up("F12"), "ctrl+shift"),
+            ("modifier let go", lambda: self.screen.key_up("shift"), "ctrl+F12"),
+            ("another modifier pressed", lambda: self.screen.key_down("alt"),
+             "ctrl+shift+alt+F12"),
+        ]
+        for name, change, rest in cases:
+            with self.subTest(name):
+                before = len(shot_files(self.folder))
+                self.screen.key_down(HOTKEY)
+                try:
+                    time.sleep(harness.scaled(HOLD_SECONDS))
+                    change()
+                    # Let the files of the shots already taken be written.
+                    time.sleep(harness.scaled(STOPPED_WATCH_SECONDS))
+                    stopped = len(shot_files(self.folder))
+                    time.sleep(harness.scaled(STOPPED_WATCH_SECONDS))
+                    after = len(shot_files(self.folder))
+                finally:
+                    self.screen.key_up(rest)
+                self.assertEqual(after, stopped, "the series went on")
+                # The held key asked for shot after shot, numbered without a gap.
+                self.assertGreaterEqual(stopped - before, 3)
+                self.assertEqual(sorted(shot_files(self.folder)), list(range(stopped)))
+                # Give the program a moment to see every key up before the next hold.
+                time.sleep(harness.scaled(0.5))
+
+    def test_second_start_ends_at_once_and_the_first_keeps_running(self):
+        self.start_with()
+        [first] = self.mirelo.pids()
+        result = self.session.run(["wine", str(self.mirelo.exe)], timeout=60, capture=False)
+        self.assertEqual(result.returncode, 0)
+        time.sleep(harness.scaled(1))
+        self.assertEqual(self.mirelo.pids(), [first])
+        # The first still answers its hotkey.
+        self.screen.key(HOTKEY)
+        self.wait_for_shot(0)
+
+    def test_hotkey_taken_by_another_program_shows_the_error(self):
+        self.assertEqual(self.start_helper("hotkey"), "registered")
+        self.mirelo.start()
+        _, _, icon_top = self.screen.wait_for_tray_icon(names=("tray_error",))
+        # The balloon comes after the icon has been refreshed with the result of registering.
+        self.assertTrue(self.error_balloon_shown(icon_top), "no error balloon")
+        # The balloon's tail covers the icon for a while; then the error icon shows on.
+        name, _, _ = self.screen.wait_for_tray_icon(timeout=BALLOON_GONE_SECONDS)
+        self.assertEqual(name, "tray_error")
+
+    def test_ending_while_files_are_written_leaves_only_whole_files(self):
+        # Random pixels make every file slow to encode; one encoder makes the shots queue up.
+        noise = (0, 0, harness.SCREEN_WIDTH, NOISE_HEIGHT)
+        self.start_helper("noise", *map(str, noise))
+        self.start_with(Continuous=1, EncoderThreads=1, ShowBalloonOnStartup=0)
+        # Without the taskbar, where the tray icon flashes with every file.
+        screen = self.screen.screenshot().crop(*noise)
+
+        self.screen.key_down(HOTKEY)
+        try:
+            time.sleep(harness.scaled(HOLD_SECONDS))
+            self.mirelo.run_in_desktop("taskkill", "/im", self.mirelo.EXE_NAME)
+            # A series holds the program until the keys are let go.
+            time.sleep(harness.scaled(2))
+            self.assertTrue(self.mirelo.is_running(), "ended while the hotkey was held")
+        finally:
+            self.screen.key_up(HOTKEY)
+        self.assertTrue(self.mirelo.wait_until_ended(60))
+
+        shots = shot_files(self.folder)
+        self.assertGreaterEqual(len(shots), 2)
+        self.assertEqual(sorted(shots), list(range(len(shots))))
+        broken = [p.name for p in shots.values() if not is_whole_png(p)]
+        self.assertEqual(broken, [])
+        last = harness.Image.load(shots[max(shots)])
+        self.assertEqual((last.width, last.height),
+                         (harness.SCREEN_WIDTH, harness.SCREEN_HEIGHT))
+        self.assertEqual(last.crop(*noise).data, screen.data)
+        self.assertEqual(self.lock_files(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
