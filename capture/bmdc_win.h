@@ -7,7 +7,7 @@
 #include <memory>
 
 class CBMDC {
-public:
+  public:
     CBMDC() = default;
     CBMDC(const CBMDC&) = delete;
     CBMDC& operator=(const CBMDC&) = delete;
@@ -23,7 +23,7 @@ public:
     int Width = 0;
     int Height = 0;
 
-private:
+  private:
     void Release();
 };
 
