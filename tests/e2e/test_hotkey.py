@@ -181,8 +181,10 @@ class HotKeyTest(harness.MireloTestCase):
     # The tests.
 
     def test_first_press_creates_the_folder_saves_the_screen_and_numbers_on(self):
-        icon = self.start_with(ShowBalloonOnStartup=0)
-        self.assertEqual(icon[0], "tray_normal")
+        self.start_with(ShowBalloonOnStartup=0)
+        # The icon is added before the hotkey is registered and refreshed after: wait for the
+        # refreshed one.
+        self.screen.wait_for_tray_icon(names=("tray_normal",))
         self.assertFalse(Path(self.folder).exists(), "the folder exists before the first press")
 
         started = time.time()
