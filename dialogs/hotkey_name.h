@@ -6,21 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "hotkey/modifier_keys.h"
+
 // Flags of a hot key control value (HOTKEYF_*).
 constexpr uint32_t HOTKEY_FLAG_SHIFT = 0x01;
 constexpr uint32_t HOTKEY_FLAG_CONTROL = 0x02;
 constexpr uint32_t HOTKEY_FLAG_ALT = 0x04;
 constexpr uint32_t HOTKEY_FLAG_EXTENDED = 0x08;
-
-// RegisterHotKey modifier flags (MOD_*).
-constexpr uint32_t HOTKEY_MOD_ALT = 0x0001;
-constexpr uint32_t HOTKEY_MOD_CONTROL = 0x0002;
-constexpr uint32_t HOTKEY_MOD_SHIFT = 0x0004;
-
-// Virtual keys whose names stand for the modifiers.
-constexpr uint32_t HOTKEY_VK_SHIFT = 0x10;
-constexpr uint32_t HOTKEY_VK_CONTROL = 0x11;
-constexpr uint32_t HOTKEY_VK_MENU = 0x12;
 
 inline const std::wstring HOTKEY_NAME_SEPARATOR = L" + ";
 

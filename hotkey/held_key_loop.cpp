@@ -7,13 +7,13 @@ namespace {
 int32_t HeldModifiers(HeldKeyPlatform& platform) {
     // Read one after the other in this order; each call is a separate look at the keyboard.
     int32_t held = 0;
-    if (platform.IsKeyDown(HELD_VK_SHIFT)) {
+    if (platform.IsKeyDown(HOTKEY_VK_SHIFT)) {
         held |= HOTKEY_MOD_SHIFT;
     }
-    if (platform.IsKeyDown(HELD_VK_CONTROL)) {
+    if (platform.IsKeyDown(HOTKEY_VK_CONTROL)) {
         held |= HOTKEY_MOD_CONTROL;
     }
-    if (platform.IsKeyDown(HELD_VK_MENU)) {
+    if (platform.IsKeyDown(HOTKEY_VK_MENU)) {
         held |= HOTKEY_MOD_ALT;
     }
     return held;

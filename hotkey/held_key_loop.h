@@ -4,15 +4,7 @@
 
 #include <cstdint>
 
-// Modifier flags as RegisterHotKey takes them and HotKeyModifier stores them.
-constexpr int32_t HOTKEY_MOD_ALT = 1;
-constexpr int32_t HOTKEY_MOD_CONTROL = 2;
-constexpr int32_t HOTKEY_MOD_SHIFT = 4;
-
-// The generic virtual keys of the modifiers, so that the left or the right key counts.
-constexpr int32_t HELD_VK_SHIFT = 0x10;
-constexpr int32_t HELD_VK_CONTROL = 0x11;
-constexpr int32_t HELD_VK_MENU = 0x12;
+#include "hotkey/modifier_keys.h"
 
 // The longest sleep between two looks at the keyboard.
 constexpr uint32_t HELD_KEY_MAX_POLL_MILLISECONDS = 20;

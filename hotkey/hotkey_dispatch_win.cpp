@@ -15,10 +15,11 @@
 #include "tray/messages.h"
 #include "tray/skip_recursive_object.h"
 
+// The core's names of the modifier flags and keys are the platform's values.
 static_assert(HOTKEY_MOD_ALT == MOD_ALT && HOTKEY_MOD_CONTROL == MOD_CONTROL &&
               HOTKEY_MOD_SHIFT == MOD_SHIFT);
-static_assert(HELD_VK_SHIFT == VK_SHIFT && HELD_VK_CONTROL == VK_CONTROL &&
-              HELD_VK_MENU == VK_MENU);
+static_assert(HOTKEY_VK_SHIFT == VK_SHIFT && HOTKEY_VK_CONTROL == VK_CONTROL &&
+              HOTKEY_VK_MENU == VK_MENU);
 
 namespace {
 

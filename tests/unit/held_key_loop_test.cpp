@@ -29,8 +29,8 @@ class FakeKeyboard : public HeldKeyPlatform {
 
     void Hold(int32_t key, uint64_t from, uint64_t until) { keys_[key] = Span{from, until}; }
     void HoldHotKey(uint64_t until) {
-        Hold(HELD_VK_CONTROL, 0, until);
-        Hold(HELD_VK_SHIFT, 0, until);
+        Hold(HOTKEY_VK_CONTROL, 0, until);
+        Hold(HOTKEY_VK_SHIFT, 0, until);
         Hold(VK_F12_KEY, 0, until);
     }
     // Every look at the keyboard costs this much simulated time, as a slow poll would.
@@ -164,9 +164,9 @@ TEST(HeldKeyLoop, SeriesEndsWhenTheKeysStopBeingExactlyTheHotKey) {
     };
     const Case cases[] = {
         {"key let go", VK_F12_KEY, false},
-        {"shift let go", HELD_VK_SHIFT, false},
-        {"ctrl let go", HELD_VK_CONTROL, false},
-        {"alt pressed as well", HELD_VK_MENU, true},
+        {"shift let go", HOTKEY_VK_SHIFT, false},
+        {"ctrl let go", HOTKEY_VK_CONTROL, false},
+        {"alt pressed as well", HOTKEY_VK_MENU, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,17 +194,17 @@ TEST(HeldKeyLoop, ModifiersMustMatchExactlyFromTheFirstPoll) {
         size_t shots;
     };
     const Case cases[] = {
-        {"only ctrl of ctrl+shift", CTRL_SHIFT, {HELD_VK_CONTROL}, 1},
+        {"only ctrl of ctrl+shift", CTRL_SHIFT, {HOTKEY_VK_CONTROL}, 1},
         {"ctrl+shift+alt for ctrl+shift",
          CTRL_SHIFT,
-         {HELD_VK_CONTROL, HELD_VK_SHIFT, HELD_VK_MENU},
+         {HOTKEY_VK_CONTROL, HOTKEY_VK_SHIFT, HOTKEY_VK_MENU},
          1},
-        {"alt held", HOTKEY_MOD_ALT, {HELD_VK_MENU}, ShotsWhileHeld(200, 30)},
+        {"alt held", HOTKEY_MOD_ALT, {HOTKEY_VK_MENU}, ShotsWhileHeld(200, 30)},
         {"no modifier", 0, {}, ShotsWhileHeld(200, 30)},
-        {"shift for a plain key", 0, {HELD_VK_SHIFT}, 1},
+        {"shift for a plain key", 0, {HOTKEY_VK_SHIFT}, 1},
         {"all three",
          HOTKEY_MOD_ALT | CTRL_SHIFT,
-         {HELD_VK_CONTROL, HELD_VK_SHIFT, HELD_VK_MENU},
+         {HOTKEY_VK_CONTROL, HOTKEY_VK_SHIFT, HOTKEY_VK_MENU},
          ShotsWhileHeld(200, 30)},
     };
     for (const Case& c : cases) {
@@ -225,7 +225,7 @@ TEST(HeldKeyLoop, ReadsShiftCtrlAltThenTheKey) {
     keyboard.HoldHotKey(40);
     RunHeldKeyLoop(CtrlShiftF12(30), keyboard);
 
-    const std::vector<int32_t> poll{HELD_VK_SHIFT, HELD_VK_CONTROL, HELD_VK_MENU, VK_F12_KEY};
+    const std::vector<int32_t> poll{HOTKEY_VK_SHIFT, HOTKEY_VK_CONTROL, HOTKEY_VK_MENU, VK_F12_KEY};
     const auto& queries = keyboard.Queries();
     // Every poll but the last (where the modifiers are gone) reads the four keys in order.
     ASSERT_GE(queries.size(), 2 * poll.size());
