@@ -59,3 +59,9 @@ if(WIN_TEST_SOURCES)
     gtest_add_tests(TARGET mirelo_win_tests SOURCES ${WIN_TEST_SOURCES})
 endif()
 include(cmake/bench.cmake)
+
+# A small program that the end-to-end tests start beside Mirelo: windows to capture, a hidden
+# foreground window, a holder of the hotkey, a noisy screen.
+add_executable(mirelo_e2e_helper WIN32 ${CMAKE_SOURCE_DIR}/tests/e2e/helpers/e2e_helper_win.cpp)
+target_link_libraries(mirelo_e2e_helper PRIVATE shell32)
+target_link_options(mirelo_e2e_helper PRIVATE -municode -static -static-libgcc -static-libstdc++)

@@ -68,6 +68,14 @@ def exe_path():
     return Path(os.environ.get("MIRELO_EXE", build_dir() / "mirelo.exe")).resolve()
 
 
+def helper_exe():
+    """The small Windows program of the tests (tests/e2e/helpers), built with mirelo.exe."""
+    path = build_dir() / "mirelo_e2e_helper.exe"
+    if not path.exists():
+        raise FileNotFoundError(f"{path} is missing: build the Windows build first")
+    return path
+
+
 def artifacts_dir():
     return Path(os.environ.get("MIRELO_E2E_ARTIFACTS", build_dir() / "e2e-artifacts"))
 
@@ -718,6 +726,18 @@ class Mirelo:
         wait_for(self.is_running, timeout, message="mirelo.exe to run")
         wait_for(lambda: self.session.key_exists(SETTINGS_KEY), timeout, 0.3,
                  message=f"{SETTINGS_KEY} to exist")
+        self.focus_desktop()
+
+    def focus_desktop(self):
+        """Gives the virtual desktop's X window the keyboard.
+
+        There is no window manager: when a desktop that had the focus closes, the focus goes
+        nowhere and a desktop opened later gets no keys, not even the hotkey.
+        """
+        title = f"^{DESKTOP_NAME} - Wine desktop$"
+        found = self.session.run(["xdotool", "search", "--onlyvisible", "--name", title])
+        for window in found.stdout.decode().split():
+            self.session.run(["xdotool", "windowfocus", "--sync", window], check=True)
 
     def run_in_desktop(self, *command):
         """Starts a Windows command in the program's desktop (where it can see the program's

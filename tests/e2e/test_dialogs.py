@@ -267,16 +267,9 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         self.assert_hotkey_takes_a_shot(DEFAULT_HOTKEY)
 
     def test_settings_dialog_opens_by_itself_when_the_hotkey_is_taken(self):
-        try:
-            from test_hotkey import HELPER_SOURCE, helper_exe
-        except ImportError as error:
-            self.skipTest(f"the hotkey tests' helper program is not there ({error})")
-        if not HELPER_SOURCE.exists():
-            self.skipTest(f"no helper program that holds a hotkey ({HELPER_SOURCE} is missing); "
-                          "without one no other program can take Mirelo's hotkey under Wine")
         marker = Path(tempfile.mkdtemp(prefix="mirelo-helper-")) / "marker.txt"
         self.addCleanup(shutil.rmtree, marker.parent, True)
-        self.mirelo.run_in_desktop(str(helper_exe()), "hotkey",
+        self.mirelo.run_in_desktop(str(harness.helper_exe()), "hotkey",
                                    self.session.to_windows(marker))
         harness.wait_for(lambda: marker.exists() and marker.read_text().strip() == "registered",
                          30, message="the helper to take the hotkey")

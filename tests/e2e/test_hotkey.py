@@ -11,7 +11,6 @@ import os
 import re
 import shutil
 import signal
-import subprocess
 import tempfile
 import time
 import unittest
@@ -19,15 +18,13 @@ from pathlib import Path
 
 import harness
 
+HELPER_EXE_NAME = "mirelo_e2e_helper.exe"
+
 HOTKEY = "ctrl+shift+F12"
 SHOT_NAME = re.compile(r"^mlo-(\d+)-(\d{8})\.(png|jpg)$")
 PNG_END = b"\x00\x00\x00\x00IEND\xaeB`\x82"
 JPEG_START = b"\xff\xd8\xff"
 MAGENTA = (255, 0, 255)
-
-HELPER_SOURCE = harness.REPO_ROOT / "tests" / "e2e" / "helpers" / "e2e_helper_win.cpp"
-HELPER_EXE_NAME = "mirelo_e2e_helper.exe"
-HELPER_COMPILERS = ("x86_64-w64-mingw32-g++-posix", "x86_64-w64-mingw32-g++")
 
 # After a press that is to save nothing, how long to keep watching for a file.
 NOTHING_SAVED_WATCH_SECONDS = 3
@@ -38,20 +35,6 @@ STOPPED_WATCH_SECONDS = 1.5
 BALLOON_GONE_SECONDS = 25
 # The noise window leaves the taskbar free.
 NOISE_HEIGHT = harness.SCREEN_HEIGHT - 40
-
-
-def helper_exe():
-    """The test helper program, compiled from its source when missing or older."""
-    target = harness.build_dir() / "e2e-helper" / HELPER_EXE_NAME
-    if target.exists() and target.stat().st_mtime >= HELPER_SOURCE.stat().st_mtime:
-        return target
-    compiler = next((c for c in HELPER_COMPILERS if shutil.which(c)), None)
-    if compiler is None:
-        raise RuntimeError("no MinGW-w64 C++ compiler to build the test helper")
-    target.parent.mkdir(parents=True, exist_ok=True)
-    subprocess.run([compiler, "-std=c++20", "-O1", "-municode", "-mwindows", "-static",
-                    "-o", str(target), str(HELPER_SOURCE), "-lshell32"], check=True)
-    return target
 
 
 def shot_files(folder, extension="png"):
@@ -94,19 +77,8 @@ class HotKeyTest(harness.MireloTestCase):
             self.session.reg_add_setting(name, value)
         self.mirelo.start()
         icon = self.screen.wait_for_tray_icon()
-        self.focus_desktop()
+        self.mirelo.focus_desktop()
         return icon
-
-    def focus_desktop(self):
-        """Gives the virtual desktop's X window the keyboard.
-
-        There is no window manager: when a desktop that had the focus closes, the focus goes
-        nowhere and a desktop opened later gets no keys, not even the hotkey.
-        """
-        title = f"^{harness.DESKTOP_NAME} - Wine desktop$"
-        found = self.session.run(["xdotool", "search", "--onlyvisible", "--name", title])
-        for window in found.stdout.decode().split():
-            self.session.run(["xdotool", "windowfocus", "--sync", window], check=True)
 
     def restart_clean(self, **settings):
         if self.mirelo.is_running():
@@ -120,7 +92,7 @@ class HotKeyTest(harness.MireloTestCase):
         marker_dir = Path(tempfile.mkdtemp(prefix="mirelo-helper-"))
         self.addCleanup(shutil.rmtree, marker_dir, True)
         marker = marker_dir / "marker.txt"
-        self.mirelo.run_in_desktop(str(helper_exe()), *args, self.session.to_windows(marker))
+        self.mirelo.run_in_desktop(str(harness.helper_exe()), *args, self.session.to_windows(marker))
         return harness.wait_for(lambda: marker.exists() and marker.read_text().strip(), 30,
                                 message="the test helper to report")
 
