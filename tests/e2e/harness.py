@@ -795,6 +795,16 @@ class Screen:
         """Presses and lets go of each combination, e.g. key('ctrl+shift+F12')."""
         self._xdotool("key", "--clearmodifiers", *combos)
 
+    def key_under_pointer(self, *combos):
+        """Like key(), for the window under the pointer. When a Wine window that had the X focus
+        goes, Wine hands the X focus to the taskbar, whose process then gets the keys; giving the
+        focus to the root window first sends them to the pointer again."""
+        if not hasattr(self, "_root_window"):
+            info = self.session.run(["xwininfo", "-root"], check=True).stdout.decode()
+            self._root_window = re.search(r"Window id: (0x[0-9a-fA-F]+)", info).group(1)
+        self._xdotool("windowfocus", self._root_window)
+        self.key(*combos)
+
     def key_down(self, combo):
         self._xdotool("keydown", combo)
 

@@ -3,7 +3,6 @@ with its guide text, the selection made and edited with the mouse, and what Ente
 loss of the focus leave in the save folder."""
 
 import os
-import re
 import signal
 import time
 import unittest
@@ -137,18 +136,7 @@ class OverlayTest(harness.MireloTestCase):
         time.sleep(0.3)
 
     def press(self, key):
-        # Keys from xdotool reach the window under the pointer (the overlay covers the whole
-        # screen) only while the X focus is the root window. When a Wine window that had the X
-        # focus goes, Wine hands the X focus to the taskbar, whose process then gets the keys;
-        # give the keyboard back to the pointer first.
-        self.session.run(["xdotool", "windowfocus", self.root_window()], check=True)
-        self.screen.key(key)
-
-    def root_window(self):
-        if not hasattr(self, "_root_window"):
-            info = self.session.run(["xwininfo", "-root"], check=True).stdout.decode()
-            self._root_window = re.search(r"Window id: (0x[0-9a-fA-F]+)", info).group(1)
-        return self._root_window
+        self.screen.key_under_pointer(key)
 
     def assert_nothing_written(self, wait=2.0):
         time.sleep(harness.scaled(wait))

@@ -2,11 +2,11 @@
 next hotkey press after "範囲を設定する - 次にホットキーを押したとき". Both open the overlay in its
 set-preset mode; a confirmed region becomes the stored preset and the capture range."""
 
-import re
 import time
 import unittest
 
 import harness
+from test_overlay import BLEND_TOLERANCE, blended
 from test_tray_menu import NEXT_HOTKEY, PRESET, RANGE_ITEMS, SET_NOW, MenuUser, wait_for_setting
 
 HOTKEY = "ctrl+shift+F12"
@@ -14,11 +14,6 @@ RED = (255, 0, 0)
 # Points of the plain desktop, far from the tray and its menu and off the frames the tests draw,
 # that the dimming must change.
 PROBES = [(x, y) for x in range(70, 640, 60) for y in range(70, 440, 60)]
-BLEND_TOLERANCE = 2
-
-
-def blended(value):
-    return (value * 127 + 128 * 128) / 255
 
 
 class PresetRegionTest(MenuUser, harness.MireloTestCase):
@@ -33,11 +28,7 @@ class PresetRegionTest(MenuUser, harness.MireloTestCase):
         return harness.wait_for(dimmed, 15, 0.2, "the dimmed overlay")
 
     def press(self, key):
-        # Keys go to the window under the pointer only while the X focus is the root window.
-        info = self.session.run(["xwininfo", "-root"], check=True).stdout.decode()
-        root = re.search(r"Window id: (0x[0-9a-fA-F]+)", info).group(1)
-        self.session.run(["xdotool", "windowfocus", root], check=True)
-        self.screen.key(key)
+        self.screen.key_under_pointer(key)
 
     def stored_region(self):
         settings = self.session.settings() or {}
