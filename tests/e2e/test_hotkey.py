@@ -139,6 +139,16 @@ class HotKeyTest(harness.MireloTestCase):
         except harness.WaitTimeout:
             return False
 
+    def balloon_shown(self, icon_top, timeout):
+        """True once a balloon (a large white box) shows above the tray."""
+        region = self.balloon_region(icon_top)
+        try:
+            return harness.wait_for(
+                lambda: self.screen.screenshot().count((255, 255, 255), region) > 2000, timeout,
+                0.5, "a balloon")
+        except harness.WaitTimeout:
+            return False
+
     def press_and_compare_with_screen(self, number, crop=None):
         """Presses the hotkey and checks that shot `number` shows the screen (or crop of it)."""
         before = self.screen.screenshot()
@@ -292,6 +302,17 @@ class HotKeyTest(harness.MireloTestCase):
         # The first still answers its hotkey.
         self.screen.key(HOTKEY)
         self.wait_for_shot(0)
+
+    def test_second_start_repeats_the_in_tray_balloon_only_when_it_is_on(self):
+        for show in (1, 0):
+            with self.subTest(ShowBalloonOnStartup=show):
+                _, _, icon_top = self.restart_clean(ShowBalloonOnStartup=show)
+                self.assertEqual(self.balloon_shown(icon_top, timeout=8), show == 1)
+                if show:
+                    harness.wait_for(lambda: not self.balloon_shown(icon_top, timeout=0.1),
+                                     BALLOON_GONE_SECONDS, 1, "the start-up balloon to go")
+                self.session.run(["wine", str(self.mirelo.exe)], timeout=60, capture=False)
+                self.assertEqual(self.balloon_shown(icon_top, timeout=8), show == 1)
 
     def test_hotkey_taken_by_another_program_shows_the_error(self):
         self.assertEqual(self.start_helper("hotkey"), "registered")
