@@ -99,6 +99,10 @@ if [[ $windows_ok == 1 ]]; then
 
     echo "== end-to-end tests"
     status=0
+    # Wine is slower on a small machine; the harness stretches every wait by this factor.
+    if [[ -z ${MIRELO_E2E_TIMEOUT_SCALE:-} ]] && (($(nproc) <= 4)); then
+        export MIRELO_E2E_TIMEOUT_SCALE=2
+    fi
     # The harness stops everything it started when told to end (SIGTERM from timeout).
     MIRELO_BUILD_DIR="$(cd "$windows" && pwd)" timeout --signal=TERM 2700 \
         python3 tests/e2e/run_e2e.py 2>&1 | tee "$log_dir/e2e.log" || status=$?
