@@ -269,10 +269,10 @@ class Image:
 
 
 def _load_resource_module():
-    spec = importlib.util.spec_from_file_location("make_resources",
-                                                  REPO_ROOT / "tools" / "make_resources.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.spec_from_file_location(
+        "make_resources", REPO_ROOT / "tools" / "make_resources.py")
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     return module
 
 
