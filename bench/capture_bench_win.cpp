@@ -21,6 +21,7 @@
 
 #include "app/mirelo_app_win.h"
 #include "capture/capture_sources_win.h"
+#include "capture/image_encoding_win.h"
 #include "capture/join_path.h"
 #include "framework/gdiplus_win.h"
 
@@ -55,51 +56,12 @@ class Stopwatch {
     LARGE_INTEGER start_{};
 };
 
-bool FindEncoder(const wchar_t* mimeType, CLSID& clsid) {
-    UINT count = 0;
-    UINT size = 0;
-    if (gdip::GdipGetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) {
-        return false;
-    }
-    std::vector<BYTE> buffer(size);
-    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (gdip::GdipGetImageEncoders(count, size, encoders) != Gdiplus::Ok) {
-        return false;
-    }
-    for (UINT i = 0; i < count; ++i) {
-        if (encoders[i].MimeType != nullptr && ::lstrcmpiW(encoders[i].MimeType, mimeType) == 0) {
-            clsid = encoders[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
-
 long long FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
         return -1;
     }
     return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-// The 24-bit copy exactly as an encoder job makes it; null when GDI+ refused the bitmap.
-Gdiplus::GpBitmap* ConvertTo24Bits(const CBMDC& image) {
-    Gdiplus::GpBitmap* bitmap = nullptr;
-    if (gdip::GdipCreateBitmapFromScan0(image.Width, image.Height, 0, PixelFormat24bppRGB, nullptr,
-                                        &bitmap) != Gdiplus::Ok) {
-        return nullptr;
-    }
-    Gdiplus::GpGraphics* graphics = nullptr;
-    if (gdip::GdipGetImageGraphicsContext(bitmap, &graphics) == Gdiplus::Ok) {
-        HDC dc = nullptr;
-        if (gdip::GdipGetDC(graphics, &dc) == Gdiplus::Ok) {
-            ::BitBlt(dc, 0, 0, image.Width, image.Height, image.MemoryDC, 0, 0, SRCCOPY);
-            gdip::GdipReleaseDC(graphics, dc);
-        }
-        gdip::GdipDeleteGraphics(graphics);
-    }
-    return bitmap;
 }
 
 struct Round {
@@ -120,18 +82,19 @@ std::string RunRound(const CLSID& png, const CLSID& jpeg, const std::wstring& pn
         return "nothing was captured";
     }
     watch.Restart();
-    Gdiplus::GpBitmap* bitmap = ConvertTo24Bits(*image);
+    fw::UniqueGdipBitmap bitmap = CopyTo24BitBitmap(image.get());
     round.ConvertMs = watch.Lap();
     image.reset();
-    if (bitmap == nullptr) {
+    if (!bitmap) {
         return "GDI+ made no 24-bit bitmap";
     }
     watch.Restart();
-    const auto pngStatus = gdip::GdipSaveImageToFile(bitmap, pngPath.c_str(), &png, nullptr);
+    const auto pngStatus = gdip::GdipSaveImageToFile(bitmap.get(), pngPath.c_str(), &png, nullptr);
     round.PngMs = watch.Lap();
-    const auto jpegStatus = gdip::GdipSaveImageToFile(bitmap, jpegPath.c_str(), &jpeg, nullptr);
+    const auto jpegStatus =
+        gdip::GdipSaveImageToFile(bitmap.get(), jpegPath.c_str(), &jpeg, nullptr);
     round.JpegMs = watch.Lap();
-    gdip::GdipDisposeImage(bitmap);
+    bitmap.reset();
     if (pngStatus != Gdiplus::Ok || jpegStatus != Gdiplus::Ok) {
         return "saving failed: PNG status " + std::to_string(pngStatus) + ", JPEG status " +
                std::to_string(jpegStatus);
@@ -143,9 +106,9 @@ std::string RunRound(const CLSID& png, const CLSID& jpeg, const std::wstring& pn
 
 // Runs the rounds; an empty text, or what went wrong.
 std::string RunBench(int repeats, const std::wstring& scratch, std::vector<Round>& rounds) {
-    CLSID png{};
-    CLSID jpeg{};
-    if (!FindEncoder(L"image/png", png) || !FindEncoder(L"image/jpeg", jpeg)) {
+    const CLSID png = FindImageEncoder(L"image/png");
+    const CLSID jpeg = FindImageEncoder(L"image/jpeg");
+    if (png == CLSID{} || jpeg == CLSID{}) {
         return "GDI+ has no PNG or JPEG encoder";
     }
     const std::wstring pngPath = JoinPath(scratch, L"shot.png");

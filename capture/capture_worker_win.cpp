@@ -15,6 +15,7 @@
 #include "capture/bmdc_win.h"
 #include "capture/capture_sources_win.h"
 #include "capture/encode_job_win.h"
+#include "capture/image_encoding_win.h"
 #include "capture/rect.h"
 #include "capture/shot_names.h"
 #include "framework/gdiplus_win.h"
@@ -80,30 +81,6 @@ void StampFileTimes(const std::wstring& path, const FILETIME& time) {
     }
 }
 
-// A 24-bit copy of the image's pixels, so the files carry no alpha whatever the screen depth;
-// null when GDI+ cannot make one.
-Gdiplus::GpBitmap* CopyTo24BitBitmap(const CBMDC* image) {
-    const int width = image != nullptr ? image->Width : 0;
-    const int height = image != nullptr ? image->Height : 0;
-    Gdiplus::GpBitmap* bitmap = nullptr;
-    gdip::GdipCreateBitmapFromScan0(width, height, 0, PixelFormat24bppRGB, nullptr, &bitmap);
-    if (bitmap == nullptr) {
-        return nullptr;
-    }
-    Gdiplus::GpGraphics* graphics = nullptr;
-    gdip::GdipGetImageGraphicsContext(bitmap, &graphics);
-    if (graphics != nullptr) {
-        HDC dc = nullptr;
-        gdip::GdipGetDC(graphics, &dc);
-        if (dc != nullptr) {
-            ::BitBlt(dc, 0, 0, width, height, image->MemoryDC, 0, 0, SRCCOPY);
-            gdip::GdipReleaseDC(graphics, dc);
-        }
-        gdip::GdipDeleteGraphics(graphics);
-    }
-    return bitmap;
-}
-
 }  // namespace
 
 unsigned CaptureThreadProc(void* mainFrame) {
@@ -137,40 +114,43 @@ unsigned CaptureThreadProc(void* mainFrame) {
     return 0;
 }
 
-unsigned EncodeThreadProc(void* parameter) {
-    auto* job = static_cast<EncodeJob*>(parameter);
-    CMainFrame* owner = job->Owner;
-    HWND window = owner->Handle();
+namespace {
 
-    Gdiplus::GpBitmap* bitmap = CopyTo24BitBitmap(job->Image.get());
+// Writes the job's file and reports it; every GDI+ object is gone when it returns.
+void WriteShot(EncodeJob& job, HWND window) {
+    fw::UniqueGdipBitmap bitmap = CopyTo24BitBitmap(job.Image.get());
     // The screen-format image is no longer needed; let it go before the slow encoding.
-    job->Image.reset();
+    job.Image.reset();
 
     // GDI+ may leave a partly written file behind when the save fails (a full disk). Only
     // what this save created is removed; a file that was there before is not ours to delete.
-    const bool existedBefore = FileExists(job->Path);
+    const bool existedBefore = FileExists(job.Path);
     const Gdiplus::GpStatus status =
-        bitmap != nullptr
-            ? gdip::GdipSaveImageToFile(bitmap, job->Path.c_str(), job->EncoderClsid, nullptr)
+        bitmap
+            ? gdip::GdipSaveImageToFile(bitmap.get(), job.Path.c_str(), job.EncoderClsid, nullptr)
             : Gdiplus::InvalidParameter;
     if (status != Gdiplus::Ok) {
         if (!existedBefore) {
-            ::DeleteFileW(job->Path.c_str());
+            ::DeleteFileW(job.Path.c_str());
         }
         ::PostMessageW(window, WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
-    } else {
-        StampFileTimes(job->Path, job->CaptureTime);
-        ::PostMessageW(window, WM_SHOT_SAVED, 0, 0);
-        if (job->Beep != 0) {
-            ::PlaySoundW(MAKEINTRESOURCEW(IDR_SHOT_SOUND), ::GetModuleHandleW(nullptr),
-                         SND_RESOURCE | SND_ASYNC);
-        }
-        ::SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, job->Path.c_str(), nullptr);
+        return;
     }
+    StampFileTimes(job.Path, job.CaptureTime);
+    ::PostMessageW(window, WM_SHOT_SAVED, 0, 0);
+    if (job.Beep != 0) {
+        ::PlaySoundW(MAKEINTRESOURCEW(IDR_SHOT_SOUND), ::GetModuleHandleW(nullptr),
+                     SND_RESOURCE | SND_ASYNC);
+    }
+    ::SHChangeNotify(SHCNE_CREATE, SHCNF_PATHW, job.Path.c_str(), nullptr);
+}
 
-    if (bitmap != nullptr) {
-        gdip::GdipDisposeImage(bitmap);
-    }
+}  // namespace
+
+unsigned EncodeThreadProc(void* parameter) {
+    auto* job = static_cast<EncodeJob*>(parameter);
+    CMainFrame* owner = job->Owner;
+    WriteShot(*job, owner->Handle());
     delete job;
 
     // Last, because shutdown shuts GDI+ down and deletes the frame once the count is 0.

@@ -172,18 +172,16 @@ int CDesktopCoverWnd::OnCreate(UINT message, WPARAM wParam, LPARAM lParam) {
     const int height = Height(DesktopRect);
     DimmedImage.Create(width, height);
     ::BitBlt(DimmedImage.MemoryDC, 0, 0, width, height, DesktopImage->MemoryDC, 0, 0, SRCCOPY);
-    Gdiplus::GpGraphics* graphics = nullptr;
-    gdip::GdipCreateFromHDC(DimmedImage.MemoryDC, &graphics);
-    Gdiplus::GpSolidFill* brush = nullptr;
-    gdip::GdipCreateSolidFill(DIMMING_COLOUR, &brush);
-    if (graphics != nullptr && brush != nullptr) {
-        gdip::GdipFillRectangleI(graphics, brush, 0, 0, width, height);
-    }
-    if (brush != nullptr) {
-        gdip::GdipDeleteBrush(brush);
-    }
-    if (graphics != nullptr) {
-        gdip::GdipDeleteGraphics(graphics);
+    {
+        Gdiplus::GpGraphics* context = nullptr;
+        gdip::GdipCreateFromHDC(DimmedImage.MemoryDC, &context);
+        fw::UniqueGdipGraphics graphics(context);
+        Gdiplus::GpSolidFill* fill = nullptr;
+        gdip::GdipCreateSolidFill(DIMMING_COLOUR, &fill);
+        fw::UniqueGdipSolidFill brush(fill);
+        if (graphics && brush) {
+            gdip::GdipFillRectangleI(graphics.get(), brush.get(), 0, 0, width, height);
+        }
     }
 
     PrimaryRect =

@@ -1,13 +1,8 @@
 #include "tray/main_frame_win.h"
 
-#include <windowsx.h>
-
-#include <cwchar>
-#include <vector>
-
 #include "app/mirelo_app_win.h"
 #include "capture/capture_worker_win.h"
-#include "framework/gdiplus_win.h"
+#include "capture/image_encoding_win.h"
 #include "framework/thread_win.h"
 #include "resources/resource.h"
 #include "tray/messages.h"
@@ -18,28 +13,6 @@ namespace {
 constexpr wchar_t FRAME_CLASS_NAME[] = L"MireloMainFrame";
 constexpr DWORD FRAME_STYLE = WS_OVERLAPPEDWINDOW | 0x8000;  // with the add-to-title flag
 constexpr DWORD SHUTDOWN_POLL_MILLISECONDS = 10;
-
-// The CLSID of the first GDI+ encoder whose MIME type is exactly mimeType; all zero if none.
-CLSID FindEncoder(const wchar_t* mimeType) {
-    CLSID found{};
-    UINT count = 0;
-    UINT size = 0;
-    if (gdip::GdipGetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) {
-        return found;
-    }
-    std::vector<unsigned char> buffer(size);
-    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (gdip::GdipGetImageEncoders(count, size, encoders) != Gdiplus::Ok) {
-        return found;
-    }
-    for (UINT i = 0; i < count; ++i) {
-        if (encoders[i].MimeType != nullptr && std::wcscmp(encoders[i].MimeType, mimeType) == 0) {
-            found = encoders[i].Clsid;
-            break;
-        }
-    }
-    return found;
-}
 
 CMainFrame* theMainFrame = nullptr;
 
@@ -114,8 +87,8 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 int CMainFrame::OnCreate(LPARAM /*createStruct*/) {
-    JpegEncoderClsid = FindEncoder(L"image/jpeg");
-    PngEncoderClsid = FindEncoder(L"image/png");
+    JpegEncoderClsid = FindImageEncoder(L"image/jpeg");
+    PngEncoderClsid = FindImageEncoder(L"image/png");
 
     CaptureThreadEnded.store(0);
     if (!fw::BeginThread(CaptureThreadProc, this, THREAD_PRIORITY_NORMAL)) {

@@ -20,6 +20,7 @@
 #include "capture/bmdc_win.h"
 #include "capture/capture_worker_win.h"
 #include "capture/encode_job_win.h"
+#include "capture/image_encoding_win.h"
 #include "framework/gdiplus_win.h"
 #include "framework/thread_win.h"
 #include "tests/win/engine_test_frame_win.h"
@@ -51,26 +52,6 @@ constexpr COLORREF RIGHT_COLOUR = RGB(20, 60, 220);
 constexpr int JPEG_TOLERANCE = 24;
 
 enum class Kind { PNG, JPEG };
-
-CLSID EncoderFor(const wchar_t* mimeType) {
-    UINT count = 0;
-    UINT size = 0;
-    CLSID found{};
-    if (gdip::GdipGetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) {
-        return found;
-    }
-    std::vector<unsigned char> buffer(size);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (gdip::GdipGetImageEncoders(count, size, codecs) != Gdiplus::Ok) {
-        return found;
-    }
-    for (UINT i = 0; i < count; ++i) {
-        if (std::wstring(codecs[i].MimeType) == mimeType) {
-            found = codecs[i].Clsid;
-        }
-    }
-    return found;
-}
 
 bool IsZero(const CLSID& clsid) {
     static const CLSID zero{};
@@ -238,8 +219,8 @@ class EncodeJobTest : public ::testing::Test {
         }
         frame = std::make_unique<TestFrame>();
         ASSERT_TRUE(frame->CreateWindowOnly());
-        frame->PngEncoderClsid = EncoderFor(L"image/png");
-        frame->JpegEncoderClsid = EncoderFor(L"image/jpeg");
+        frame->PngEncoderClsid = FindImageEncoder(L"image/png");
+        frame->JpegEncoderClsid = FindImageEncoder(L"image/jpeg");
         ASSERT_FALSE(IsZero(frame->PngEncoderClsid));
         ASSERT_FALSE(IsZero(frame->JpegEncoderClsid));
     }

@@ -1,0 +1,48 @@
+#include "capture/image_encoding_win.h"
+
+#include <cwchar>
+#include <vector>
+
+CLSID FindImageEncoder(const wchar_t* mimeType) {
+    CLSID found{};
+    UINT count = 0;
+    UINT size = 0;
+    if (gdip::GdipGetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) {
+        return found;
+    }
+    std::vector<unsigned char> buffer(size);
+    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (gdip::GdipGetImageEncoders(count, size, encoders) != Gdiplus::Ok) {
+        return found;
+    }
+    for (UINT i = 0; i < count; ++i) {
+        if (encoders[i].MimeType != nullptr && std::wcscmp(encoders[i].MimeType, mimeType) == 0) {
+            found = encoders[i].Clsid;
+            break;
+        }
+    }
+    return found;
+}
+
+fw::UniqueGdipBitmap CopyTo24BitBitmap(const CBMDC* image) {
+    const int width = image != nullptr ? image->Width : 0;
+    const int height = image != nullptr ? image->Height : 0;
+    Gdiplus::GpBitmap* created = nullptr;
+    gdip::GdipCreateBitmapFromScan0(width, height, 0, PixelFormat24bppRGB, nullptr, &created);
+    fw::UniqueGdipBitmap bitmap(created);
+    if (!bitmap) {
+        return bitmap;
+    }
+    Gdiplus::GpGraphics* context = nullptr;
+    gdip::GdipGetImageGraphicsContext(bitmap.get(), &context);
+    fw::UniqueGdipGraphics graphics(context);
+    if (graphics) {
+        HDC dc = nullptr;
+        gdip::GdipGetDC(graphics.get(), &dc);
+        if (dc != nullptr) {
+            ::BitBlt(dc, 0, 0, width, height, image->MemoryDC, 0, 0, SRCCOPY);
+            gdip::GdipReleaseDC(graphics.get(), dc);
+        }
+    }
+    return bitmap;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The steps of writing an image file that the encoder jobs take, shared with whatever else
+// needs them to be exactly the same (the start-up's encoder lookup, the benchmark).
+
+#include <windows.h>
+
+#include "capture/bmdc_win.h"
+#include "framework/gdiplus_win.h"
+
+// The CLSID of the first GDI+ encoder whose MIME type is exactly mimeType (whole text, case
+// sensitive); all zero when there is none.
+CLSID FindImageEncoder(const wchar_t* mimeType);
+
+// A 24-bit GDI+ copy of the image's pixels, so that files carry no alpha whatever the screen
+// depth; null when GDI+ cannot make one (an image of size 0 among others).
+fw::UniqueGdipBitmap CopyTo24BitBitmap(const CBMDC* image);
