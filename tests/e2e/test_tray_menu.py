@@ -126,31 +126,38 @@ def clipboard(session):
 
 
 CLIPBOARD_SENTINEL = "\u2400 nothing copied \u2400"
+COPY_ATTEMPTS = 3
 
 
 def copy_focused_text(test):
     """The whole text of the focused edit control, by way of the clipboard. The clipboard first
     holds a sentinel, so that an old copy of the same text cannot pass for this one."""
-    owner = test.session.spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"],
-                               stdin=subprocess.PIPE)
-    owner.stdin.write(CLIPBOARD_SENTINEL.encode())
-    owner.stdin.close()
-    harness.wait_for(lambda: clipboard(test.session) == CLIPBOARD_SENTINEL, 5, 0.1,
-                     "the clipboard to hold the sentinel")
-    test.screen.key("ctrl+a")
-    test.screen.key("ctrl+c")
-
     def copied():
         text = clipboard(test.session)
         return text if text != CLIPBOARD_SENTINEL else None
 
-    try:
-        return harness.wait_for(copied, 5, 0.1, "the copied text")
-    finally:
-        # xclip ends by itself once the program owns the clipboard; not when nothing came.
-        if owner.poll() is None:
-            owner.kill()
-        owner.wait()
+    # Now and then Wine does not hand a copy over to X; the sentinel is put back and the copy
+    # made again before the test gives up.
+    for attempt in range(COPY_ATTEMPTS):
+        owner = test.session.spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                                   stdin=subprocess.PIPE)
+        owner.stdin.write(CLIPBOARD_SENTINEL.encode())
+        owner.stdin.close()
+        try:
+            harness.wait_for(lambda: clipboard(test.session) == CLIPBOARD_SENTINEL, 5, 0.1,
+                             "the clipboard to hold the sentinel")
+            test.screen.key("ctrl+a")
+            test.screen.key("ctrl+c")
+            try:
+                return harness.wait_for(copied, 5, 0.1, "the copied text")
+            except harness.WaitTimeout:
+                if attempt == COPY_ATTEMPTS - 1:
+                    raise
+        finally:
+            # xclip ends by itself once the program owns the clipboard; not when nothing came.
+            if owner.poll() is None:
+                owner.kill()
+            owner.wait()
 
 
 def point_into(screen, box):
