@@ -3,8 +3,11 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WIN
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-# Windows-side tests run under Wine; the test command prepares the prefix and the display.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine_run.sh)
+# Built on Linux, the Windows-side tests run under Wine; the test command prepares the prefix
+# and the display. Built on Windows (MSYS2) they run as they are.
+if(CMAKE_CROSSCOMPILING)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine_run.sh)
+endif()
 
 # Icons, the cursor and the shot sound are generated from source at build time.
 set(GENERATED_RES_DIR ${CMAKE_BINARY_DIR}/generated)
@@ -41,15 +44,22 @@ add_dependencies(mirelo generated_resources)
 target_link_libraries(mirelo PRIVATE mirelo_win)
 target_link_options(mirelo PRIVATE -municode -static -static-libgcc -static-libstdc++)
 
-# GoogleTest for Windows, built from the sources of Debian's googletest package.
-set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-target_compile_options(gtest PRIVATE -Wno-error)
-target_compile_options(gtest_main PRIVATE -Wno-error)
-
+# GoogleTest for Windows, built from its sources (those of Debian's googletest package by
+# default). Without them only the program is built.
+set(GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for the Windows tests")
 file(GLOB WIN_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*.cpp)
+if(NOT EXISTS ${GTEST_SOURCE_DIR}/CMakeLists.txt)
+    message(WARNING "No GoogleTest sources in ${GTEST_SOURCE_DIR}: the Windows tests are not built")
+    set(WIN_TEST_SOURCES)
+else()
+    set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    target_compile_options(gtest PRIVATE -Wno-error)
+    target_compile_options(gtest_main PRIVATE -Wno-error)
+endif()
+
 if(WIN_TEST_SOURCES)
     add_executable(mirelo_win_tests ${WIN_TEST_SOURCES} ${RC_FILE})
     add_dependencies(mirelo_win_tests generated_resources)
