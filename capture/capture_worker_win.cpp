@@ -18,6 +18,7 @@
 #include "capture/image_encoding_win.h"
 #include "capture/rect.h"
 #include "capture/shot_names.h"
+#include "framework/file_system_win.h"
 #include "framework/gdiplus_win.h"
 #include "framework/sync_win.h"
 #include "framework/thread_win.h"
@@ -65,10 +66,6 @@ ImagePtr Capture(const ShotSettings& settings) {
 bool WaitForFirstOf(HANDLE wanted, HANDLE quit) {
     const HANDLE handles[] = {wanted, quit};
     return ::WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0;
-}
-
-bool FileExists(const std::wstring& path) {
-    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The moment of capture on all three times. A file that cannot be reopened keeps the times of
@@ -124,7 +121,7 @@ void WriteShot(EncodeJob& job, HWND window) {
 
     // GDI+ may leave a partly written file behind when the save fails (a full disk). Only
     // what this save created is removed; a file that was there before is not ours to delete.
-    const bool existedBefore = FileExists(job.Path);
+    const bool existedBefore = fw::PathExists(job.Path);
     const Gdiplus::GpStatus status =
         bitmap
             ? gdip::GdipSaveImageToFile(bitmap.get(), job.Path.c_str(), job.EncoderClsid, nullptr)

@@ -8,6 +8,7 @@
 
 #include "app/mirelo_app_win.h"
 #include "capture/shot_names.h"
+#include "framework/file_system_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "tray/main_frame_win.h"
@@ -17,11 +18,6 @@ namespace {
 
 // How many seconds values after the current one may be tried for a free prefix.
 constexpr int PREFIX_TRIES = 100;
-
-bool IsExistingFolder(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
 
 uint64_t CurrentUnixSeconds() {
     FILETIME now{};
@@ -74,9 +70,9 @@ bool CMainFrame::PrepareSaveFolder() {
         return false;
     };
 
-    if (!IsExistingFolder(folder)) {
+    if (!fw::IsExistingFolder(folder)) {
         ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-        if (!IsExistingFolder(folder)) {
+        if (!fw::IsExistingFolder(folder)) {
             return fail();
         }
     }

@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "capture/capture_sources_win.h"
 #include "dialogs/setting_dialog_win.h"
+#include "framework/file_system_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "overlay/desktop_cover_wnd_win.h"
@@ -29,11 +30,6 @@ constexpr UINT TRAY_MENU_FLAGS = TPM_BOTTOMALIGN | TPM_RIGHTALIGN | TPM_RIGHTBUT
 std::atomic<int32_t> settingsCommandDepth{0};
 std::atomic<int32_t> exitCommandDepth{0};
 
-bool IsDirectory(const std::wstring& path) {
-    DWORD attributes = ::GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 MenuStateInput CurrentMenuInput() {
     const CMireloApp& app = App();
     MenuStateInput input;
@@ -41,7 +37,7 @@ MenuStateInput CurrentMenuInput() {
     input.PresetVisible = !IsEmpty(app.SSRect) && VisiblePartOfRect(app.SSRect) != nullptr;
     input.SetRangeOnNextHotKey = app.SetRangeOnNextHotKey != 0;
     input.Continuous = app.Continuous != 0;
-    input.SaveFolderIsDirectory = IsDirectory(app.SaveDirectory);
+    input.SaveFolderIsDirectory = fw::IsExistingFolder(app.SaveDirectory);
     return input;
 }
 
@@ -157,7 +153,7 @@ void CMainFrame::OnOpenSaveFolder() {
     // have become a file or a program, which the shell would open or run. Only a folder is
     // handed on.
     const std::wstring folder = App().SaveDirectory;
-    if (!IsDirectory(folder)) {
+    if (!fw::IsExistingFolder(folder)) {
         return;
     }
     ::ShellExecuteW(nullptr, nullptr, folder.c_str(), nullptr, nullptr, SW_SHOW);
