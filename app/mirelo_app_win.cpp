@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "app/registry_profile_store_win.h"
 #include "framework/com_ptr_win.h"
 #include "framework/gdiplus_win.h"
 #include "resources/resource.h"
@@ -29,6 +30,17 @@ CMireloApp::CMireloApp() {
     // Restart Manager: restart only, no data recovery.
     ::RegisterApplicationRestart(L"", 0);
     ::SetCurrentProcessExplicitAppUserModelID(APP_USER_MODEL_ID);
+}
+
+void CMireloApp::SetRegistryKey(const std::wstring& company) {
+    ProfileStoreOwner = std::make_unique<RegistryProfileStore>(company, Title());
+}
+
+ProfileStore& CMireloApp::Profile() {
+    if (!ProfileStoreOwner) {
+        SetRegistryKey(L"");
+    }
+    return *ProfileStoreOwner;
 }
 
 bool CMireloApp::InitInstance() {

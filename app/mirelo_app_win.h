@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <string>
+
+#include "app/profile_store.h"
 #include "app/settings.h"
 #include "framework/application_win.h"
 #include "framework/sync_win.h"
@@ -11,6 +15,11 @@
 class CMireloApp : public fw::Application, public Settings {
   public:
     CMireloApp();
+
+    // From this call on the profile functions use the registry under
+    // HKEY_CURRENT_USER\Software\<company>\<application title>.
+    void SetRegistryKey(const std::wstring& company);
+    ProfileStore& Profile();
 
     // Guards the settings that worker threads copy; the UI thread holds it while changing them.
     fw::Mutex SettingsLock;
@@ -21,6 +30,7 @@ class CMireloApp : public fw::Application, public Settings {
     int ExitInstance() override;
 
   private:
+    std::unique_ptr<ProfileStore> ProfileStoreOwner;
     bool OleStarted = false;
     bool GdiplusStarted = false;
     ULONG_PTR GdiplusToken = 0;

@@ -1,7 +1,8 @@
 #include "capture/image_encoding_win.h"
 
 #include <cwchar>
-#include <vector>
+#include <memory>
+#include <new>
 
 CLSID FindImageEncoder(const wchar_t* mimeType) {
     CLSID found{};
@@ -10,8 +11,12 @@ CLSID FindImageEncoder(const wchar_t* mimeType) {
     if (gdip::GdipGetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) {
         return found;
     }
-    std::vector<unsigned char> buffer(size);
-    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    // A list that cannot be had is no list: the frame's creation goes on without encoders.
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size]);
+    if (!buffer) {
+        return found;
+    }
+    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.get());
     if (gdip::GdipGetImageEncoders(count, size, encoders) != Gdiplus::Ok) {
         return found;
     }

@@ -8,7 +8,7 @@
 #include "framework/gdiplus_win.h"
 
 // The CLSID of the first GDI+ encoder whose MIME type is exactly mimeType (whole text, case
-// sensitive); all zero when there is none.
+// sensitive); all zero when there is none or the list cannot be had. Never throws.
 CLSID FindImageEncoder(const wchar_t* mimeType);
 
 // A 24-bit GDI+ copy of the image's pixels, so that files carry no alpha whatever the screen

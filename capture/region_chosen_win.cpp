@@ -59,7 +59,8 @@ LRESULT CMainFrame::OnRegionChosen(WPARAM mode, LPARAM lParam) {
         UpdateTrayIcon();  // the tooltip names the range
         return 0;
     }
-    if (coverMode != COVER_MODE_SHOOT || !choice->Image) {
+    // After the shutdown no encoder may start: nobody would wait for it.
+    if (coverMode != COVER_MODE_SHOOT || !choice->Image || ShutDownDone) {
         return 0;
     }
 

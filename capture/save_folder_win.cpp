@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/mirelo_app_win.h"
+#include "capture/full_path.h"
 #include "capture/shot_names.h"
 #include "framework/file_system_win.h"
 #include "framework/sync_win.h"
@@ -70,11 +71,19 @@ bool CMainFrame::PrepareSaveFolder() {
         return false;
     };
 
+    // A relative folder would depend on the current folder or drive of the moment; nothing is
+    // made or written for it.
+    if (!IsFullPath(folder)) {
+        return fail();
+    }
     if (!fw::IsExistingFolder(folder)) {
         ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
         if (!fw::IsExistingFolder(folder)) {
             return fail();
         }
+        // The prepared folder went away with its lock file: the prefix is no longer reserved,
+        // so a new one is, as for a new folder.
+        FolderPrepared = 0;
     }
     if (FolderPrepared != 0) {
         return true;
@@ -92,9 +101,7 @@ bool CMainFrame::PrepareSaveFolder() {
         }
     }
     if (!LockFile) {
-        fw::ScopeLock lock(NamingLock);
-        FilePrefix = prefix;
-        return fail();
+        return fail();  // the prefixes tried were never reserved; none is published
     }
 
     const int32_t highest = HighestNumberInFolder(folder, prefix);

@@ -7,12 +7,37 @@
 
 #include "app/mirelo_app_win.h"
 #include "app/settings.h"
+#include "capture/full_path.h"
 #include "capture/join_path.h"
 #include "framework/application_win.h"
 #include "framework/com_ptr_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "resources/resource.h"
+
+namespace {
+
+// Makes the folder with every missing parent and proves that a file can be written into it.
+// A relative text would name another place whenever the current folder changes, and the shots
+// would not go where the test went: it is refused before anything is made.
+bool CanWriteInto(const std::wstring& folder) {
+    if (!IsFullPath(folder)) {
+        return false;
+    }
+    ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+
+    std::wstring testPath = JoinPath(folder, WRITE_TEST_FILE_NAME);
+    fw::UniqueFile testFile(::CreateFileW(testPath.c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!testFile) {
+        return false;
+    }
+    testFile.Reset();
+    ::DeleteFileW(testPath.c_str());
+    return true;
+}
+
+}  // namespace
 
 bool PickFolder(HWND owner, const std::wstring& initialFolder, std::wstring& folder) {
     fw::ComPtr<IFileDialog> dialog;
@@ -85,19 +110,12 @@ void CSaveDirectoryDialog::OnBrowse() {
 }
 
 void CSaveDirectoryDialog::OnOK() {
-    // Taken exactly as typed: the write test below is what decides.
+    // Taken exactly as typed: no trimming and no tidying.
     std::wstring folder = fw::WindowText(FolderEdit);
-    ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-
-    std::wstring testPath = JoinPath(folder, WRITE_TEST_FILE_NAME);
-    fw::UniqueFile testFile(::CreateFileW(testPath.c_str(), GENERIC_WRITE, 0, nullptr,
-                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!testFile) {
+    if (!CanWriteInto(folder)) {
         fw::MessageBox(FOLDER_NOT_WRITABLE_MESSAGE, MB_OK);
         return;
     }
-    testFile.Reset();
-    ::DeleteFileW(testPath.c_str());
 
     CMireloApp& app = App();
     {

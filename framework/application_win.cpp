@@ -1,6 +1,7 @@
 #include "framework/application_win.h"
 
-#include "app/registry_profile_store_win.h"
+#include <exception>
+
 #include "framework/window_win.h"
 #include "resources/resource.h"
 
@@ -19,14 +20,28 @@ Application::~Application() {
 }
 
 int Application::Run() {
-    if (InitInstance()) {
+    bool started = false;
+    try {
+        started = InitInstance();
+    } catch (const std::exception&) {
+        started = false;  // what the standard library throws; the program throws nothing
+    }
+    if (started) {
         MSG message;
         while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
     }
-    return ExitInstance();
+    return Exit();
+}
+
+int Application::Exit() {
+    if (!exited_) {
+        exited_ = true;
+        exitCode_ = ExitInstance();
+    }
+    return exitCode_;
 }
 
 HWND Application::MainWindowHandle() const {
@@ -38,17 +53,6 @@ const std::wstring& Application::Title() {
         title_ = LoadResourceString(IDS_APP_TITLE);
     }
     return title_;
-}
-
-void Application::SetRegistryKey(const std::wstring& company) {
-    profile_ = std::make_unique<RegistryProfileStore>(company, Title());
-}
-
-ProfileStore& Application::Profile() {
-    if (!profile_) {
-        SetRegistryKey(L"");
-    }
-    return *profile_;
 }
 
 std::wstring LoadResourceString(UINT id) {

@@ -1,13 +1,9 @@
 #pragma once
-// The application object: the one instance of the program, its main window, its title and
-// the profile store under HKEY_CURRENT_USER\Software\<company>\<title>.
+// The application object: the one instance of the program, its main window and its title.
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
-
-#include "app/profile_store.h"
 
 namespace fw {
 
@@ -22,19 +18,20 @@ class Application {
 
     static Application* Instance() { return instance_; }
 
-    // InitInstance, then the message loop while it returned true, then ExitInstance.
+    // InitInstance, then the message loop while it returned true, then Exit. A start-up that
+    // throws counts as one that failed.
     int Run();
+
+    // ExitInstance the first time, its result every time. The end of a session calls it from
+    // a window's handler, because the process may be ended before the message loop returns.
+    int Exit();
 
     Window* MainWindow() const { return mainWindow_; }
     void SetMainWindow(Window* window) { mainWindow_ = window; }
     HWND MainWindowHandle() const;
 
-    // The application title, string resource 57344; also the store's application key.
+    // The application title, string resource 57344.
     const std::wstring& Title();
-
-    // From this call on the profile functions use the registry under the company key.
-    void SetRegistryKey(const std::wstring& company);
-    ProfileStore& Profile();
 
   protected:
     virtual bool InitInstance() { return true; }
@@ -43,8 +40,9 @@ class Application {
   private:
     static Application* instance_;
     Window* mainWindow_ = nullptr;
+    bool exited_ = false;
+    int exitCode_ = 0;
     std::wstring title_;
-    std::unique_ptr<ProfileStore> profile_;
 };
 
 std::wstring LoadResourceString(UINT id);

@@ -57,7 +57,15 @@ LRESULT CALLBACK Window::WindowProcedure(HWND window, UINT message, WPARAM wPara
         result = self->HandleMessage(message, wParam, lParam);
     } catch (const std::exception&) {
         // The program throws nothing itself; whatever the standard library throws stops here.
-        result = ::DefWindowProcW(window, message, wParam, lParam);
+        // A window whose creation was cut short is not created at all: half of its set-up
+        // would be missing for good.
+        if (message == WM_NCCREATE) {
+            result = FALSE;
+        } else if (message == WM_CREATE) {
+            result = -1;
+        } else {
+            result = ::DefWindowProcW(window, message, wParam, lParam);
+        }
     }
 
     if (message == WM_NCDESTROY) {

@@ -65,7 +65,8 @@ void CMainFrame::OnHotKey() {
         return;
     }
     // The platform repeats the hotkey while it is held; a series or an open overlay owns it.
-    if (ContinuousThreadRunning.load() != 0 || CoverWindowOpen != 0) {
+    // A press that was queued before the shutdown starts nothing that nobody would wait for.
+    if (ContinuousThreadRunning.load() != 0 || CoverWindowOpen != 0 || ShutDownDone) {
         return;
     }
 

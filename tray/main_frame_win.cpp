@@ -13,6 +13,7 @@ namespace {
 constexpr wchar_t FRAME_CLASS_NAME[] = L"MireloMainFrame";
 constexpr DWORD FRAME_STYLE = WS_OVERLAPPEDWINDOW | 0x8000;  // with the add-to-title flag
 constexpr DWORD SHUTDOWN_POLL_MILLISECONDS = 10;
+constexpr int FRAME_TITLE_UNITS = 64;
 
 CMainFrame* theMainFrame = nullptr;
 
@@ -44,8 +45,11 @@ bool CMainFrame::LoadFrame() {
     if (!RegisterWindowClass(FRAME_CLASS_NAME, 0, nullptr, nullptr, nullptr)) {
         return false;
     }
-    std::wstring title = fw::LoadResourceString(IDR_MAINFRAME);
-    return CreateEx(0, FRAME_CLASS_NAME, title.c_str(), FRAME_STYLE, CW_USEDEFAULT, CW_USEDEFAULT,
+    // Loaded without allocating, so that nothing before the window's creation can throw and
+    // leave a frame object that no window owns.
+    wchar_t title[FRAME_TITLE_UNITS] = {};
+    ::LoadStringW(::GetModuleHandleW(nullptr), IDR_MAINFRAME, title, FRAME_TITLE_UNITS);
+    return CreateEx(0, FRAME_CLASS_NAME, title, FRAME_STYLE, CW_USEDEFAULT, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr);
 }
 
@@ -58,6 +62,16 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return OnCreate(lParam);
         case WM_DESTROY:
             OnDestroy();
+            return 0;
+        case WM_NCDESTROY:
+            // A creation that failed goes straight here, with the threads it started running:
+            // they are stopped before the frame they use is deleted.
+            ShutDown();
+            break;
+        case WM_QUERYENDSESSION:
+            return TRUE;  // nothing here needs to keep the session from ending
+        case WM_ENDSESSION:
+            OnEndSession(wParam != FALSE);
             return 0;
         case WM_SETFOCUS:
             return 0;  // the frame is never shown and takes no focus
@@ -124,6 +138,26 @@ void CMainFrame::StartStartEventThread() {
 }
 
 void CMainFrame::OnDestroy() {
+    ShutDown();
+}
+
+void CMainFrame::OnEndSession(bool ending) {
+    if (!ending) {
+        return;  // called off: everything goes on as before
+    }
+    // The process may be ended as soon as this returns: the files being written are finished
+    // and the program's exit work (the deletion of the settings among it) is done here. The
+    // window is closed afterwards, outside this handler, in case the process is left to run.
+    ShutDown();
+    App().Exit();
+    ::PostMessageW(Handle(), WM_CLOSE, 0, 0);
+}
+
+void CMainFrame::ShutDown() {
+    if (ShutDownDone) {
+        return;
+    }
+    ShutDownDone = true;
     ::SetEvent(QuitEvent.Get());
 
     // Every worker ends on the quit event except the held-key thread, which ends when the user

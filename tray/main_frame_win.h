@@ -17,6 +17,7 @@
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "framework/window_win.h"
+#include "tray/notice_throttle.h"
 
 class CMainFrame : public fw::FrameWindow {
   public:
@@ -52,10 +53,12 @@ class CMainFrame : public fw::FrameWindow {
     std::atomic<int32_t> ShotSequence{0};
     fw::UniqueKernelHandle QuitEvent;
     fw::UniqueKernelHandle CaptureRequestEvent;
-    std::atomic<int32_t> CaptureThreadEnded{0};
+    // The ended flags start set, and are cleared just before their thread starts: shutdown
+    // waits for them, and a thread that never started must not be waited for.
+    std::atomic<int32_t> CaptureThreadEnded{1};
     fw::UniqueKernelHandle EncoderSemaphore;
     std::atomic<int32_t> RunningEncoders{0};
-    std::atomic<int32_t> StartEventThreadEnded{0};
+    std::atomic<int32_t> StartEventThreadEnded{1};
     CLSID PngEncoderClsid{};
     CLSID JpegEncoderClsid{};
     // Guards PreparedFolder, FilePrefix and the reset of ShotSequence against the capture
@@ -68,7 +71,12 @@ class CMainFrame : public fw::FrameWindow {
   private:
     int OnCreate(LPARAM createStruct);
     void OnDestroy();
+    void OnEndSession(bool ending);
     void StartStartEventThread();
+    // Stops every worker, waiting for files being written, and removes the tray icon and the
+    // hotkey. Runs once, at the end of the session or when the window goes, whichever is first.
+    void ShutDown();
+    bool ShutDownDone = false;
 
     // Hotkey (hotkey/hotkey_dispatch_win.cpp).
     void OnHotKey();
@@ -76,6 +84,7 @@ class CMainFrame : public fw::FrameWindow {
     // Tray icon (tray/tray_icon_win.cpp).
     LRESULT OnTaskbarCreated();
     LRESULT OnAppNotice(WPARAM code);
+    NoticeThrottle Notices;
     LRESULT OnShotSaved();
     void OnTimer(UINT_PTR timerId);
     // One loaded handle per tray icon resource, kept for the frame's life: the tray and the

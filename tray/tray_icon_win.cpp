@@ -135,6 +135,9 @@ LRESULT CMainFrame::OnTaskbarCreated() {
 }
 
 LRESULT CMainFrame::OnAppNotice(WPARAM code) {
+    if (!Notices.ShouldShow(static_cast<int32_t>(code), ::GetTickCount64())) {
+        return 1;
+    }
     for (const Notice& notice : NOTICES) {
         if (notice.code == code) {
             ShowBalloon(notice.text, notice.infoFlags);

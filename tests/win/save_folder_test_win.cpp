@@ -25,6 +25,23 @@ std::wstring PrefixFor(uint64_t seconds) {
     return L"mlo-" + std::to_wstring(seconds) + L"-";
 }
 
+// Makes a folder the process's current folder for the life of the object.
+class CurrentFolder {
+  public:
+    explicit CurrentFolder(const std::wstring& folder) {
+        wchar_t previous[MAX_PATH + 1] = {};
+        ::GetCurrentDirectoryW(MAX_PATH + 1, previous);
+        previous_ = previous;
+        ::SetCurrentDirectoryW(folder.c_str());
+    }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+    ~CurrentFolder() { ::SetCurrentDirectoryW(previous_.c_str()); }
+
+  private:
+    std::wstring previous_;
+};
+
 class SaveFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -160,18 +177,83 @@ TEST_F(SaveFolderTest, TwoFramesSharingAFolderNeverShareAPrefix) {
     other.reset();
 }
 
-TEST_F(SaveFolderTest, NoFreePrefixAmongAHundredFails) {
+TEST_F(SaveFolderTest, NoFreePrefixAmongAHundredFailsAndPublishesNothing) {
+    // A folder prepared before, whose prefix, folder and numbering the worker may still read.
+    const std::wstring earlier = scratch / L"earlier";
+    UseFolder(earlier);
+    ASSERT_TRUE(frame->PrepareSaveFolder());
+    frame->NextShotPath(FORMAT_PNG);
+    const std::wstring earlierPrefix = frame->FilePrefix;
+
+    const std::wstring full = scratch / L"full";
+    ASSERT_TRUE(::CreateDirectoryW(full.c_str(), nullptr));
     const uint64_t first = NowUnixSeconds();
     constexpr uint64_t TAKEN = 150;  // a hundred tries from any moment in the next 50 seconds
     for (uint64_t s = first; s < first + TAKEN; ++s) {
-        ASSERT_TRUE(MakeFile(scratch / (PrefixFor(s) + L".tmp")));
+        ASSERT_TRUE(MakeFile(JoinPath(full, PrefixFor(s) + L".tmp")));
     }
 
+    UseFolder(full);
     EXPECT_FALSE(frame->PrepareSaveFolder());
     EXPECT_EQ(frame->FolderPrepared, 0);
     EXPECT_FALSE(frame->LockFile.IsValid());
-    EXPECT_EQ(NamesIn(scratch.Path()).size(), TAKEN) << "no lock file of its own";
+    EXPECT_EQ(NamesIn(full).size(), TAKEN) << "no lock file of its own";
     EXPECT_EQ(Notices(), std::vector<WPARAM>{NOTICE_SAVE_FAILED});
+    // None of the prefixes tried was reserved; the worker must not name a file with one.
+    EXPECT_EQ(frame->FilePrefix, earlierPrefix);
+    EXPECT_EQ(frame->PreparedFolder, earlier);
+    EXPECT_EQ(frame->ShotSequence.load(), 0);
+}
+
+TEST_F(SaveFolderTest, ARelativeFolderIsRefusedAndNothingIsMadeAnywhere) {
+    // The current folder and drive that a relative folder would land in.
+    const std::wstring working = scratch / L"working";
+    ASSERT_TRUE(::CreateDirectoryW(working.c_str(), nullptr));
+    CurrentFolder current(working);
+    const std::wstring drive = working.substr(0, 2);
+    ASSERT_EQ(drive[1], L':');
+    const std::wstring name = L"mirelo-relative-" + std::to_wstring(::GetCurrentProcessId());
+    ASSERT_FALSE(PathExists(drive + L"\\" + name));
+
+    const std::wstring cases[] = {L".",           L"..",        name,         L".\\" + name,
+                                  L"..\\" + name, L"\\" + name, drive + name, drive};
+    for (const std::wstring& folder : cases) {
+        UseFolder(folder);
+        EXPECT_FALSE(frame->PrepareSaveFolder()) << folder;
+        EXPECT_EQ(frame->FolderPrepared, 0) << folder;
+        EXPECT_EQ(Notices(), std::vector<WPARAM>{NOTICE_SAVE_FAILED}) << folder;
+        EXPECT_EQ(App().SaveDirectory, folder) << "the setting is kept as it is";
+        EXPECT_TRUE(NamesIn(working).empty()) << folder;
+        EXPECT_EQ(NamesIn(scratch.Path()), std::vector<std::wstring>{L"working"}) << folder;
+        EXPECT_FALSE(PathExists(drive + L"\\" + name)) << folder;
+    }
+}
+
+TEST_F(SaveFolderTest, AFolderThatWentAwayIsMadeAgainWithANewPrefixAndLock) {
+    const std::wstring folder = scratch / L"shots";
+    UseFolder(folder);
+    ASSERT_TRUE(frame->PrepareSaveFolder());
+    const std::wstring oldPrefix = frame->FilePrefix;
+    const uint64_t oldSeconds = ReservedSeconds();
+    frame->NextShotPath(FORMAT_PNG);
+    frame->NextShotPath(FORMAT_PNG);
+    // The next prefix is taken from a later second, so that it differs from the old one.
+    ASSERT_TRUE(WaitFor([&] { return NowUnixSeconds() > oldSeconds; }));
+
+    // Taken away, as the user may move or delete it, with the old lock file inside.
+    const std::wstring moved = scratch / L"moved";
+    ASSERT_TRUE(::MoveFileW(folder.c_str(), moved.c_str()));
+    ASSERT_FALSE(PathExists(folder));
+
+    ASSERT_TRUE(frame->PrepareSaveFolder());
+    EXPECT_TRUE(IsFolder(folder));
+    EXPECT_NE(frame->FilePrefix, oldPrefix);
+    EXPECT_EQ(NamesIn(folder), std::vector<std::wstring>{frame->FilePrefix + L".tmp"});
+    EXPECT_TRUE(frame->LockFile.IsValid());
+    EXPECT_EQ(frame->NextShotPath(FORMAT_PNG),
+              JoinPath(folder, frame->FilePrefix + L"00000000.png"))
+        << "numbering starts from what the new folder holds";
+    EXPECT_TRUE(Notices().empty());
 }
 
 TEST_F(SaveFolderTest, AFolderThatCannotBeMadeFailsWithTheNotice) {

@@ -1,130 +1,27 @@
-// The tray icon of a real main frame: re-adding after the taskbar came back, the saved-file
-// flash and the error icon, seen through the shell and the frame's small icon. The frame runs
-// on a thread of its own, so that a frame that blocks (a message box, endless retries) shows
-// as a failed test instead of a hung one.
+// The tray icon and menu of a real main frame: re-adding after the taskbar came back, the
+// saved-file flash and the error icon, seen through the shell and the frame's small icon; the
+// balloon of each notice, as the shell is asked for it; the items of the open menu.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shellapi.h>
 
-#include <atomic>
-#include <thread>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/mirelo_app_win.h"
+#include "tests/win/frame_thread_win.h"
+#include "tests/win/import_hook_win.h"
 #include "tray/main_frame_win.h"
 #include "tray/messages.h"
 #include "tray/notify_icon_data_win.h"
 
 namespace {
 
-// Long enough for any handler of the frame, short against the ten seconds of retries.
-constexpr UINT CALL_TIMEOUT_MS = 5000;
-constexpr int FLASH_POLLS = 300;
-constexpr DWORD FLASH_POLL_PAUSE_MS = 10;
-constexpr int STUCK_WAIT_ROUNDS = 300;
-constexpr DWORD STUCK_WAIT_PAUSE_MS = 100;
-
-// The frame and its message loop on their own thread.
-class FrameThread {
-  public:
-    FrameThread() {
-        thread_ = std::thread([this] { Run(); });
-        while (state_.load() == 0) {
-            ::Sleep(1);
-        }
-    }
-    FrameThread(const FrameThread&) = delete;
-    FrameThread& operator=(const FrameThread&) = delete;
-    ~FrameThread() {
-        if (window_ != nullptr) {
-            if (stuck_) {
-                // A frame that stopped answering is retrying and will end in a message box:
-                // wait for it and close it, so that the frame is not destroyed from inside its
-                // own handler.
-                for (int i = 0; i < STUCK_WAIT_ROUNDS && OpenDialog() == nullptr; ++i) {
-                    ::Sleep(STUCK_WAIT_PAUSE_MS);
-                }
-                DismissMessageBoxes();
-            }
-            ::PostMessageW(window_, WM_CLOSE, 0, 0);
-        }
-        thread_.join();
-    }
-
-    HWND Window() const { return window_; }
-    CMainFrame* Frame() const { return frame_; }
-
-    // Sends to the frame and fails instead of waiting for ever; false when it did not answer.
-    bool Call(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result = nullptr) {
-        DWORD_PTR answer = 0;
-        if (::SendMessageTimeoutW(window_, message, wParam, lParam, SMTO_NORMAL, CALL_TIMEOUT_MS,
-                                  &answer) == 0) {
-            stuck_ = true;
-            return false;
-        }
-        if (result != nullptr) {
-            *result = static_cast<LRESULT>(answer);
-        }
-        return true;
-    }
-
-    HICON SmallIcon() {
-        LRESULT icon = 0;
-        return Call(WM_GETICON, ICON_SMALL, 0, &icon) ? reinterpret_cast<HICON>(icon) : nullptr;
-    }
-
-    // A dialog window that the frame's thread opened, such as a message box.
-    HWND OpenDialog() const {
-        HWND found = nullptr;
-        ::EnumThreadWindows(
-            threadId_,
-            [](HWND window, LPARAM param) -> BOOL {
-                wchar_t name[16] = {};
-                ::GetClassNameW(window, name, 16);
-                if (::IsWindowVisible(window) && lstrcmpW(name, L"#32770") == 0) {
-                    *reinterpret_cast<HWND*>(param) = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&found));
-        return found;
-    }
-
-  private:
-    void Run() {
-        threadId_ = ::GetCurrentThreadId();
-        auto* frame = new CMainFrame;
-        if (!frame->LoadFrame()) {
-            delete frame;
-            state_.store(2);
-            return;
-        }
-        frame_ = frame;
-        window_ = frame->Handle();
-        state_.store(1);
-        MSG message{};
-        // The frame deletes itself after its window is gone; the loop ends with it.
-        while (::IsWindow(window_) && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-    }
-
-    void DismissMessageBoxes() {
-        for (HWND box = OpenDialog(); box != nullptr; box = OpenDialog()) {
-            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-            ::Sleep(50);
-        }
-    }
-
-    std::thread thread_;
-    std::atomic<int> state_{0};
-    DWORD threadId_ = 0;
-    CMainFrame* frame_ = nullptr;
-    HWND window_ = nullptr;
-    bool stuck_ = false;
-};
+using frame_test::FrameThread;
 
 // Whether the shell holds the frame's icon: only an existing icon can be modified.
 bool IconInTray(HWND window) {
@@ -137,15 +34,132 @@ void RemoveIconAsTheShellWould(HWND window) {
     ::Shell_NotifyIconW(NIM_DELETE, &data);
 }
 
+// The saved-file flash lasts 100 ms; a slow Wine may take much longer to end it.
+constexpr DWORD FLASH_END_TIMEOUT_MS = 3000;
+
 template <class Done>
 bool PollUntil(Done done) {
-    for (int i = 0; i < FLASH_POLLS; ++i) {
-        if (done()) {
-            return true;
-        }
-        ::Sleep(FLASH_POLL_PAUSE_MS);
+    return frame_test::PollFor(done, FLASH_END_TIMEOUT_MS);
+}
+
+// Every balloon the program asks the shell for, in order. The calls still reach the shell.
+class BalloonRecorder {
+  public:
+    struct Balloon {
+        DWORD message;
+        DWORD size;
+        HWND window;
+        UINT id;
+        UINT flags;
+        std::wstring text;
+        std::wstring title;
+        DWORD icon;
+        UINT timeout;
+    };
+
+    BalloonRecorder() { instance_ = this; }
+    BalloonRecorder(const BalloonRecorder&) = delete;
+    BalloonRecorder& operator=(const BalloonRecorder&) = delete;
+    ~BalloonRecorder() { instance_ = nullptr; }
+
+    std::vector<Balloon> Take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::exchange(balloons_, {});
     }
-    return done();
+
+  private:
+    static BOOL WINAPI Record(DWORD message, PNOTIFYICONDATAW data) {
+        BalloonRecorder* self = instance_;
+        if (data != nullptr && (data->uFlags & NIF_INFO) != 0) {
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            self->balloons_.push_back({message, data->cbSize, data->hWnd, data->uID, data->uFlags,
+                                       data->szInfo, data->szInfoTitle, data->dwInfoFlags,
+                                       data->uTimeout});
+        }
+        return self->hook_.Original()(message, data);
+    }
+
+    static inline BalloonRecorder* instance_ = nullptr;
+    std::mutex mutex_;
+    std::vector<Balloon> balloons_;
+    ImportHook<decltype(__imp_Shell_NotifyIconW)> hook_{__imp_Shell_NotifyIconW, &Record};
+};
+
+struct NoticeBalloon {
+    WPARAM code;
+    const wchar_t* text;  // null: no balloon
+    DWORD icon;
+};
+
+// The program's notices, by code.
+constexpr NoticeBalloon NOTICE_BALLOONS[] = {
+    {0, nullptr, 0},
+    {1, L"スクリーンショットを取りたいウィンドウをクリックしてアクティブにしてください。",
+     NIIF_ERROR},
+    {2, L"画像ファイルに保存できません。セーブフォルダーの設定を確認してください。", NIIF_ERROR},
+    {3, L"範囲を設定してください。", NIIF_ERROR},
+    {4, L"Mireloはタスクトレイにいます。", NIIF_INFO},
+    {5, nullptr, 0},
+    {100, nullptr, 0},
+};
+
+const NoticeBalloon& BalloonOf(WPARAM code) {
+    for (const NoticeBalloon& balloon : NOTICE_BALLOONS) {
+        if (balloon.code == code) {
+            return balloon;
+        }
+    }
+    return NOTICE_BALLOONS[0];
+}
+
+// The tray menu as the program's texts give it; an id of 0 is a separator.
+struct MenuItem {
+    UINT id;
+    const wchar_t* text;
+};
+constexpr MenuItem TRAY_MENU[] = {
+    {32787, L"デスクトップ全体"},
+    {32781, L"マウスカーソル位置のモニター1台"},
+    {32788, L"アクティブウィンドウ"},
+    {32804, L"その都度範囲を指定"},
+    {32805, L"設定された範囲"},
+    {0, nullptr},
+    {32806, L"範囲を設定する - 今"},
+    {32807, L"範囲を設定する - 次にホットキーを押したとき"},
+    {0, nullptr},
+    {32793, L"連写モード"},
+    {0, nullptr},
+    {32791, L"画像セーブフォルダーを開く"},
+    {0, nullptr},
+    {32785, L"設定"},
+    {32784, L"終了"},
+};
+
+struct ShownItem {
+    bool separator;
+    UINT id;
+    std::wstring text;
+};
+
+std::vector<ShownItem> ReadMenu(HMENU menu) {
+    std::vector<ShownItem> items;
+    const int count = ::GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STRING;
+        if (!::GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info)) {
+            items.push_back({false, 0, L"(unreadable)"});
+            continue;
+        }
+        std::wstring text(info.cch + 1, L'\0');
+        info.dwTypeData = text.data();
+        info.cch = static_cast<UINT>(text.size());
+        ::GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+        text.resize(info.cch);
+        items.push_back({(info.fType & MFT_SEPARATOR) != 0, info.wID, text});
+    }
+    return items;
 }
 
 class TrayIconTest : public testing::Test {
@@ -243,13 +257,91 @@ TEST_F(TrayIconTest, ErrorIconWinsOverTheFlash) {
     frame.Frame()->HotKeyRegistered = 1;  // so that the frame unregisters its hotkey
 }
 
-TEST_F(TrayIconTest, EveryNoticeCodeIsAnswered) {
+TEST_F(TrayIconTest, EachNoticeCodeShowsItsBalloonAndOtherCodesShowNone) {
+    BalloonRecorder balloons;  // outlives the frame, which uses it to the end
     FrameThread frame;
-    ASSERT_NE(frame.Window(), nullptr);
-    for (WPARAM code : {0, 1, 2, 3, 4, 5, 100}) {
+    ASSERT_TRUE(frame.Created());
+    balloons.Take();
+
+    for (const NoticeBalloon& notice : NOTICE_BALLOONS) {
+        SCOPED_TRACE(testing::Message() << "code " << notice.code);
         LRESULT result = 0;
-        ASSERT_TRUE(frame.Call(WM_APP_NOTICE, code, 0, &result)) << "code " << code;
-        EXPECT_EQ(result, 1) << "code " << code;
+        ASSERT_TRUE(frame.Call(WM_APP_NOTICE, notice.code, 0, &result));
+        EXPECT_EQ(result, 1);
+        const std::vector<BalloonRecorder::Balloon> shown = balloons.Take();
+        if (notice.text == nullptr) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        const BalloonRecorder::Balloon& balloon = shown[0];
+        EXPECT_EQ(balloon.message, static_cast<DWORD>(NIM_MODIFY));
+        EXPECT_EQ(balloon.size, NOTIFY_ICON_DATA_SIZE);
+        EXPECT_EQ(balloon.window, frame.Window());
+        EXPECT_EQ(balloon.id, TRAY_ICON_ID);
+        EXPECT_EQ(balloon.flags, static_cast<UINT>(NIF_INFO)) << "icon and tooltip stay";
+        EXPECT_EQ(balloon.text, notice.text);
+        EXPECT_EQ(balloon.title, L"Mirelo");
+        EXPECT_EQ(balloon.icon, notice.icon);
+        EXPECT_EQ(balloon.timeout, 3u);
     }
     EXPECT_TRUE(IconInTray(frame.Window()));
+}
+
+TEST_F(TrayIconTest, SaveFailuresInARowShowOneBalloonOtherNoticesEachTime) {
+    BalloonRecorder balloons;
+    FrameThread frame;
+    ASSERT_TRUE(frame.Created());
+    balloons.Take();
+
+    // As a failing series posts them: one after another, far inside the quiet span.
+    const WPARAM posted[] = {NOTICE_SAVE_FAILED, NOTICE_SAVE_FAILED, NOTICE_SET_RANGE,
+                             NOTICE_SAVE_FAILED, NOTICE_SET_RANGE,   NOTICE_IN_TRAY,
+                             NOTICE_SAVE_FAILED};
+    for (WPARAM code : posted) {
+        ASSERT_TRUE(frame.Call(WM_APP_NOTICE, code, 0));
+    }
+    std::vector<std::wstring> texts;
+    for (const BalloonRecorder::Balloon& balloon : balloons.Take()) {
+        texts.push_back(balloon.text);
+    }
+    const std::vector<std::wstring> expected = {
+        BalloonOf(NOTICE_SAVE_FAILED).text, BalloonOf(NOTICE_SET_RANGE).text,
+        BalloonOf(NOTICE_SET_RANGE).text, BalloonOf(NOTICE_IN_TRAY).text};
+    EXPECT_EQ(texts, expected);
+}
+
+TEST_F(TrayIconTest, TheOpenMenuHoldsTheProgramsItemsInTheirOrder) {
+    FrameThread frame;
+    ASSERT_TRUE(frame.Created());
+    // Posted: the frame stays in the menu's loop until the menu closes.
+    ASSERT_TRUE(::PostMessageW(frame.Window(), WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_RBUTTONUP));
+    HWND popup = nullptr;
+    ASSERT_TRUE(
+        frame_test::PollFor([&] { return (popup = frame.OpenWindowOfClass(L"#32768")) != nullptr; },
+                            frame_test::END_TIMEOUT_MS))
+        << "no menu opened";
+
+    DWORD_PTR handle = 0;
+    ASSERT_NE(::SendMessageTimeoutW(popup, MN_GETHMENU, 0, 0, SMTO_NORMAL,
+                                    frame_test::CALL_TIMEOUT_MS, &handle),
+              0);
+    const std::vector<ShownItem> shown = ReadMenu(reinterpret_cast<HMENU>(handle));
+    ASSERT_EQ(shown.size(), std::size(TRAY_MENU));
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "item " << i);
+        if (TRAY_MENU[i].id == 0) {
+            EXPECT_TRUE(shown[i].separator);
+            continue;
+        }
+        EXPECT_FALSE(shown[i].separator);
+        EXPECT_EQ(shown[i].id, TRAY_MENU[i].id);
+        EXPECT_EQ(shown[i].text, TRAY_MENU[i].text);
+    }
+
+    // As a click elsewhere would: the menu closes and the frame answers again.
+    ASSERT_TRUE(frame.Call(WM_CANCELMODE, 0, 0));
+    EXPECT_TRUE(frame_test::PollFor([&] { return frame.OpenWindowOfClass(L"#32768") == nullptr; },
+                                    frame_test::END_TIMEOUT_MS));
+    EXPECT_TRUE(frame.Call(WM_NULL, 0, 0));
 }

@@ -1,0 +1,78 @@
+#include "capture/full_path.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr std::wstring_view LONG_PATH_PREFIX = L"\\\\?\\";
+constexpr std::wstring_view LONG_UNC_PREFIX = L"UNC\\";
+
+// Windows takes a slash for a backslash everywhere but after the long-path prefix, where the
+// rest of the path is handed on untouched.
+bool IsSeparator(wchar_t c, bool slashToo) {
+    return c == L'\\' || (slashToo && c == L'/');
+}
+
+bool IsAsciiLetter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+bool StartsWithDriveRoot(std::wstring_view text, bool slashToo) {
+    return text.size() >= 3 && IsAsciiLetter(text[0]) && text[1] == L':' &&
+           IsSeparator(text[2], slashToo);
+}
+
+size_t NameLength(std::wstring_view text, bool slashToo) {
+    size_t length = 0;
+    while (length < text.size() && !IsSeparator(text[length], slashToo)) {
+        ++length;
+    }
+    return length;
+}
+
+// "server\share", then the end or a separator; what follows does not matter.
+bool StartsWithServerAndShare(std::wstring_view text, bool slashToo) {
+    const size_t server = NameLength(text, slashToo);
+    if (server == 0 || server == text.size()) {
+        return false;
+    }
+    // "\\.\" and "\\?\" open the device and long-path name spaces, not a server.
+    if (text.substr(0, server) == L"." || text.substr(0, server) == L"?") {
+        return false;
+    }
+    return NameLength(text.substr(server + 1), slashToo) > 0;
+}
+
+bool StartsWithLongUncPrefix(std::wstring_view text) {
+    if (text.size() < LONG_UNC_PREFIX.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < LONG_UNC_PREFIX.size(); ++i) {
+        wchar_t c = text[i];
+        if (c >= L'a' && c <= L'z') {
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+        }
+        if (c != LONG_UNC_PREFIX[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsFullPath(const std::wstring& path) {
+    const std::wstring_view text(path);
+    if (text.substr(0, LONG_PATH_PREFIX.size()) == LONG_PATH_PREFIX) {
+        const std::wstring_view rest = text.substr(LONG_PATH_PREFIX.size());
+        if (StartsWithLongUncPrefix(rest)) {
+            return StartsWithServerAndShare(rest.substr(LONG_UNC_PREFIX.size()), false);
+        }
+        return StartsWithDriveRoot(rest, false);
+    }
+    if (StartsWithDriveRoot(text, true)) {
+        return true;
+    }
+    return text.size() >= 2 && IsSeparator(text[0], true) && IsSeparator(text[1], true) &&
+           StartsWithServerAndShare(text.substr(2), true);
+}

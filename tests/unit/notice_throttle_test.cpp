@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "tray/messages.h"
+#include "tray/notice_throttle.h"
+
+namespace {
+
+struct Arrival {
+    int32_t code;
+    uint64_t at;  // milliseconds of the fake clock
+    bool shown;
+};
+
+constexpr uint64_t SPAN = SAVE_FAILED_QUIET_MILLISECONDS;
+
+// A failure every `every` milliseconds from `from` on, `count` of them, none shown.
+std::vector<Arrival> QuietFailures(uint64_t from, uint64_t every, int count) {
+    std::vector<Arrival> arrivals;
+    for (int i = 0; i < count; ++i) {
+        arrivals.push_back({NOTICE_SAVE_FAILED, from + every * static_cast<uint64_t>(i), false});
+    }
+    return arrivals;
+}
+
+std::vector<Arrival> Joined(std::vector<std::vector<Arrival>> parts) {
+    std::vector<Arrival> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+}  // namespace
+
+TEST(NoticeThrottle, SaveFailuresShowOnceUntilTheyStopForTheQuietSpan) {
+    struct Case {
+        const char* name;
+        std::vector<Arrival> arrivals;
+    };
+    const Case cases[] = {
+        {"a burst shows its first",
+         {{NOTICE_SAVE_FAILED, 0, true},
+          {NOTICE_SAVE_FAILED, 33, false},
+          {NOTICE_SAVE_FAILED, 66, false}}},
+        // The clock of a program that has just started is small: the first failure still shows.
+        {"the first failure soon after start",
+         {{NOTICE_SAVE_FAILED, 100, true}, {NOTICE_SAVE_FAILED, 200, false}}},
+        // A held hotkey into a full disk: a minute of failures every 33 ms, one notice.
+        {"failures that keep coming",
+         Joined({{{NOTICE_SAVE_FAILED, 7000, true}}, QuietFailures(7033, 33, 1800)})},
+        // Each failure comes just inside the span after the one before it.
+        {"failures just inside the span",
+         Joined({{{NOTICE_SAVE_FAILED, 0, true}}, QuietFailures(SPAN - 1, SPAN - 1, 5)})},
+        {"again after a quiet span",
+         {{NOTICE_SAVE_FAILED, 1000, true},
+          {NOTICE_SAVE_FAILED, 1450, false},
+          {NOTICE_SAVE_FAILED, 1450 + SPAN, true},
+          {NOTICE_SAVE_FAILED, 1450 + SPAN + 1, false},
+          {NOTICE_SAVE_FAILED, 1450 + 3 * SPAN, true}}},
+        // Other notices are never held back and do not count as failures.
+        {"other notices",
+         {{NOTICE_IN_TRAY, 0, true},
+          {NOTICE_IN_TRAY, 1, true},
+          {NOTICE_SAVE_FAILED, 2, true},
+          {NOTICE_ACTIVATE_WINDOW, 3, true},
+          {NOTICE_ACTIVATE_WINDOW, 4, true},
+          {NOTICE_SET_RANGE, 5, true},
+          {NOTICE_SAVE_FAILED, 6, false},
+          {NOTICE_SET_RANGE, 6 + SPAN, true},
+          {NOTICE_SAVE_FAILED, 6 + SPAN, true}}},
+    };
+    for (const Case& c : cases) {
+        NoticeThrottle throttle;
+        for (size_t i = 0; i < c.arrivals.size(); ++i) {
+            const Arrival& a = c.arrivals[i];
+            EXPECT_EQ(throttle.ShouldShow(a.code, a.at), a.shown)
+                << c.name << ": notice " << i << " (code " << a.code << " at " << a.at << " ms)";
+        }
+    }
+}

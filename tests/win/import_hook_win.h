@@ -1,0 +1,38 @@
+#pragma once
+// Lets a test stand between the program's code and one Windows function. The test executable
+// links the program's code, whose calls of a DLL function all go through one entry of the
+// executable's import table; an ImportHook puts the test's function into that entry for the
+// time of its life and gives the original back to whoever wants to pass a call on. The
+// shipping program has no such seam: this is the test executable's own table.
+
+#include <windows.h>
+#include <shellapi.h>
+
+// The import table entries the tests use, as the MinGW import libraries name them.
+extern "C" decltype(&::Shell_NotifyIconW) __imp_Shell_NotifyIconW;
+extern "C" decltype(&::SetFileTime) __imp_SetFileTime;
+
+template <class FunctionPointer>
+class ImportHook {
+  public:
+    ImportHook(FunctionPointer& entry, FunctionPointer replacement)
+        : entry_(entry), original_(entry) {
+        Write(replacement);
+    }
+    ImportHook(const ImportHook&) = delete;
+    ImportHook& operator=(const ImportHook&) = delete;
+    ~ImportHook() { Write(original_); }
+
+    FunctionPointer Original() const { return original_; }
+
+  private:
+    void Write(FunctionPointer value) {
+        DWORD protection = 0;
+        ::VirtualProtect(&entry_, sizeof(entry_), PAGE_READWRITE, &protection);
+        entry_ = value;
+        ::VirtualProtect(&entry_, sizeof(entry_), protection, &protection);
+    }
+
+    FunctionPointer& entry_;
+    FunctionPointer original_;
+};
