@@ -294,7 +294,10 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
 
     def type_folder(self, text):
         self.screen.key("ctrl+a")
-        self.screen.type_text(text)
+        if text:
+            self.screen.type_text(text)
+        else:
+            self.screen.key("BackSpace")
 
     def test_save_folder_is_stored_only_after_it_was_created_and_written_to(self):
         (self.root / "blocker").write_text("a file, not a folder\n")
@@ -315,6 +318,22 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         self.assertEqual(wait_for_window(self.session, SAVE_FOLDER_TITLE)[0], wid)
         self.assertEqual(copy_focused_text(self), refused)
         self.assertNotIn("SaveDirectory", self.session.settings())
+
+        # A relative text is refused the same way, before anything is made where it points
+        # (the program's current folder is the harness's, C:'s is its root).
+        made_by_relative = (Path.cwd() / "shots", self.session.prefix / "drive_c" / "shots")
+        for path in made_by_relative:
+            self.addCleanup(shutil.rmtree, path, True)
+        for relative in ("shots", "C:shots", ""):
+            with self.subTest(relative=relative):
+                self.type_folder(relative)
+                self.screen.key("Return")
+                message, _ = wait_for_window(self.session, MESSAGE_TITLE)
+                self.screen.key("Return")
+                wait_until_closed(self.session, message)
+                self.assertEqual(wait_for_window(self.session, SAVE_FOLDER_TITLE)[0], wid)
+                self.assertNotIn("SaveDirectory", self.session.settings())
+                self.assertEqual([p for p in made_by_relative if p.exists()], [])
 
         # Cancel stores nothing and makes nothing.
         self.type_folder("C:\\mirelo-e2e\\never\\made")

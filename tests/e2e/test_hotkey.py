@@ -64,13 +64,14 @@ def reddish_pixels(image, rect):
     return n
 
 
-class HotKeyTest(harness.MireloTestCase):
+class HotKeyUser:
+    """Starts the program with stored settings, presses the hotkey, runs the test helper beside
+    it and watches the files and balloons that follow; mixed into test cases."""
+
     def setUp(self):
         super().setUp()
         self.folder = self.default_save_folder_unix()
         self.addCleanup(self.stop_helpers)
-
-    # Helpers of the tests.
 
     def start_with(self, **settings):
         for name, value in settings.items():
@@ -125,17 +126,17 @@ class HotKeyTest(harness.MireloTestCase):
         return (harness.SCREEN_WIDTH - 600, harness.SCREEN_HEIGHT - 320, harness.SCREEN_WIDTH,
                 icon_top - 4)
 
+    def error_balloon_visible(self, icon_top):
+        """Whether a white balloon with the red error sign shows above the tray now."""
+        region = self.balloon_region(icon_top)
+        image = self.screen.screenshot()
+        return image.count((255, 255, 255), region) > 2000 and reddish_pixels(image, region) > 20
+
     def error_balloon_shown(self, icon_top, timeout=15):
         """True once a white balloon with the red error sign shows above the tray."""
-        region = self.balloon_region(icon_top)
-
-        def seen():
-            image = self.screen.screenshot()
-            return image.count((255, 255, 255), region) > 2000 and \
-                reddish_pixels(image, region) > 20
-
         try:
-            return harness.wait_for(seen, timeout, 0.5, "the error balloon")
+            return harness.wait_for(lambda: self.error_balloon_visible(icon_top), timeout, 0.5,
+                                    "the error balloon")
         except harness.WaitTimeout:
             return False
 
@@ -160,8 +161,8 @@ class HotKeyTest(harness.MireloTestCase):
         self.assertEqual(image.data, expected.data, f"{path.name} differs from the screen")
         return path
 
-    # The tests.
 
+class HotKeyTest(HotKeyUser, harness.MireloTestCase):
     def test_first_press_creates_the_folder_saves_the_screen_and_numbers_on(self):
         self.start_with(ShowBalloonOnStartup=0)
         # The icon is added before the hotkey is registered and refreshed after: wait for the
