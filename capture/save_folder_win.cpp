@@ -81,8 +81,8 @@ bool CMainFrame::PrepareSaveFolder() {
         if (!fw::IsExistingFolder(folder)) {
             return fail();
         }
-        // The prepared folder went away with its lock file: the prefix is no longer reserved,
-        // so a new one is, as for a new folder.
+        // A folder that had to be made holds no lock file: a prefix prepared for it before is
+        // reserved no longer, so a new one is, as for a new folder.
         FolderPrepared = 0;
     }
     if (FolderPrepared != 0) {

@@ -62,10 +62,10 @@ inline std::vector<Posted> TakePosted(HWND window) {
 
 // Polls until the condition holds; false when it never did.
 template <class Condition>
-bool WaitFor(Condition condition) {
+bool WaitFor(Condition condition, DWORD giveUpMs = GIVE_UP_MS) {
     const ULONGLONG start = ::GetTickCount64();
     while (!condition()) {
-        if (::GetTickCount64() - start > GIVE_UP_MS) {
+        if (::GetTickCount64() - start > giveUpMs) {
             return condition();
         }
         ::Sleep(POLL_MS);

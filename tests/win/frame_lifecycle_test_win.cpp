@@ -185,7 +185,7 @@ TEST_F(FrameLifecycleTest, EndOfSessionFinishesEveryFileAndTheExitWorkBeforeItAn
         HandJob(mainFrame, paths.back());
     }
     ASSERT_TRUE(
-        frame_test::PollFor([&] { return gate.Waiting() == ENCODERS; }, frame_test::END_TIMEOUT_MS))
+        frame_test::WaitFor([&] { return gate.Waiting() == ENCODERS; }, frame_test::END_TIMEOUT_MS))
         << "the jobs did not reach the last step of their files";
 
     std::atomic<bool> answered{false};
@@ -196,7 +196,7 @@ TEST_F(FrameLifecycleTest, EndOfSessionFinishesEveryFileAndTheExitWorkBeforeItAn
     });
     // The handler has begun the shutdown; with every job held it cannot have answered, and the
     // settings must still be there, since the exit work comes after the files.
-    const bool quitting = frame_test::PollFor(
+    const bool quitting = frame_test::WaitFor(
         [&] { return IsSignalled(mainFrame.QuitEvent.Get()); }, frame_test::END_TIMEOUT_MS);
     EXPECT_TRUE(quitting);
     EXPECT_FALSE(answered.load()) << "answered while files were still being written";

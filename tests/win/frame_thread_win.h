@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "tests/win/engine_test_frame_win.h"
 #include "tray/main_frame_win.h"
 
 namespace frame_test {
@@ -18,23 +19,11 @@ namespace frame_test {
 // Long enough for any handler of the frame, short against the ten seconds of tray retries.
 inline constexpr UINT CALL_TIMEOUT_MS = 5000;
 // Long enough for a frame to end under a slow Wine; one that takes longer hangs.
-inline constexpr DWORD END_TIMEOUT_MS = 30000;
-inline constexpr DWORD POLL_MS = 10;
+inline constexpr DWORD END_TIMEOUT_MS = engine_test::GIVE_UP_MS;
 inline constexpr int STUCK_WAIT_ROUNDS = 300;
 inline constexpr DWORD STUCK_WAIT_PAUSE_MS = 100;
 
-// Polls until the condition holds or the time is up; the condition's last answer.
-template <class Condition>
-bool PollFor(Condition condition, DWORD timeoutMs) {
-    const ULONGLONG start = ::GetTickCount64();
-    while (!condition()) {
-        if (::GetTickCount64() - start > timeoutMs) {
-            return condition();
-        }
-        ::Sleep(POLL_MS);
-    }
-    return true;
-}
+using engine_test::WaitFor;
 
 class FrameThread {
   public:
@@ -44,7 +33,7 @@ class FrameThread {
     explicit FrameThread(Creation create = [](CMainFrame& frame) { return frame.LoadFrame(); })
         : create_(std::move(create)) {
         thread_ = std::thread([this] { Run(); });
-        if (!PollFor([this] { return state_.load() != STARTING; }, END_TIMEOUT_MS)) {
+        if (!WaitFor([this] { return state_.load() != STARTING; }, END_TIMEOUT_MS)) {
             ADD_FAILURE() << "the frame's creation did not return: its shutdown hangs";
         }
     }
@@ -83,7 +72,7 @@ class FrameThread {
 
     // The window is gone and the thread has left its message loop.
     bool WaitUntilEnded(DWORD timeoutMs = END_TIMEOUT_MS) {
-        return PollFor([this] { return state_.load() == ENDED; }, timeoutMs);
+        return WaitFor([this] { return state_.load() == ENDED; }, timeoutMs);
     }
 
     // Sends to the frame and fails instead of waiting for ever; false when it did not answer.

@@ -37,11 +37,6 @@ void RemoveIconAsTheShellWould(HWND window) {
 // The saved-file flash lasts 100 ms; a slow Wine may take much longer to end it.
 constexpr DWORD FLASH_END_TIMEOUT_MS = 3000;
 
-template <class Done>
-bool PollUntil(Done done) {
-    return frame_test::PollFor(done, FLASH_END_TIMEOUT_MS);
-}
-
 // Every balloon the program asks the shell for, in order. The calls still reach the shell.
 class BalloonRecorder {
   public:
@@ -230,7 +225,8 @@ TEST_F(TrayIconTest, SavedFileFlashesTheIconAndComesBack) {
     EXPECT_EQ(frame.SmallIcon(), saved);
 
     // The timer brings back the very same handle: one loaded icon per picture.
-    EXPECT_TRUE(PollUntil([&] { return frame.SmallIcon() == normal; }));
+    EXPECT_TRUE(
+        frame_test::WaitFor([&] { return frame.SmallIcon() == normal; }, FLASH_END_TIMEOUT_MS));
     EXPECT_TRUE(IconInTray(frame.Window()));
 }
 
@@ -251,8 +247,9 @@ TEST_F(TrayIconTest, ErrorIconWinsOverTheFlash) {
 
     // When the flash ends the error stays.
     // Each call passes through the frame's thread, so the flag read after it is current.
-    EXPECT_TRUE(
-        PollUntil([&] { return frame.Call(WM_NULL, 0, 0) && frame.Frame()->SavedIconShown == 0; }));
+    EXPECT_TRUE(frame_test::WaitFor(
+        [&] { return frame.Call(WM_NULL, 0, 0) && frame.Frame()->SavedIconShown == 0; },
+        FLASH_END_TIMEOUT_MS));
     EXPECT_EQ(frame.SmallIcon(), error);
     frame.Frame()->HotKeyRegistered = 1;  // so that the frame unregisters its hotkey
 }
@@ -318,7 +315,7 @@ TEST_F(TrayIconTest, TheOpenMenuHoldsTheProgramsItemsInTheirOrder) {
     ASSERT_TRUE(::PostMessageW(frame.Window(), WM_TRAY_NOTIFY, TRAY_ICON_ID, WM_RBUTTONUP));
     HWND popup = nullptr;
     ASSERT_TRUE(
-        frame_test::PollFor([&] { return (popup = frame.OpenWindowOfClass(L"#32768")) != nullptr; },
+        frame_test::WaitFor([&] { return (popup = frame.OpenWindowOfClass(L"#32768")) != nullptr; },
                             frame_test::END_TIMEOUT_MS))
         << "no menu opened";
 
@@ -341,7 +338,7 @@ TEST_F(TrayIconTest, TheOpenMenuHoldsTheProgramsItemsInTheirOrder) {
 
     // As a click elsewhere would: the menu closes and the frame answers again.
     ASSERT_TRUE(frame.Call(WM_CANCELMODE, 0, 0));
-    EXPECT_TRUE(frame_test::PollFor([&] { return frame.OpenWindowOfClass(L"#32768") == nullptr; },
+    EXPECT_TRUE(frame_test::WaitFor([&] { return frame.OpenWindowOfClass(L"#32768") == nullptr; },
                                     frame_test::END_TIMEOUT_MS));
     EXPECT_TRUE(frame.Call(WM_NULL, 0, 0));
 }
