@@ -16,6 +16,7 @@
 #include "capture/capture_sources_win.h"
 #include "capture/encode_job_win.h"
 #include "capture/image_encoding_win.h"
+#include "capture/png_file_win.h"
 #include "capture/rect.h"
 #include "capture/shot_names.h"
 #include "framework/file_system_win.h"
@@ -113,20 +114,34 @@ unsigned CaptureThreadProc(void* mainFrame) {
 
 namespace {
 
-// Writes the job's file and reports it; every GDI+ object is gone when it returns.
-void WriteShot(EncodeJob& job, HWND window) {
-    fw::UniqueGdipBitmap bitmap = CopyTo24BitBitmap(job.Image.get());
+// The job's image as a PNG by our own writer, which is several times faster than GDI+'s.
+bool SavePng(EncodeJob& job) {
+    const ImagePixels pixels(job.Image.get());
     // The screen-format image is no longer needed; let it go before the slow encoding.
     job.Image.reset();
+    if (pixels.Rows().Top == nullptr) {
+        return false;
+    }
+    fw::UniqueFile file(::CreateFileW(job.Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && WritePngFile(pixels.Rows(), file.Get());
+}
 
-    // GDI+ may leave a partly written file behind when the save fails (a full disk). Only
-    // what this save created is removed; a file that was there before is not ours to delete.
+// The job's image through GDI+ with the job's encoder; every GDI+ object is gone on return.
+bool SaveWithGdiplus(EncodeJob& job) {
+    fw::UniqueGdipBitmap bitmap = CopyTo24BitBitmap(job.Image.get());
+    job.Image.reset();
+    return bitmap && gdip::GdipSaveImageToFile(bitmap.get(), job.Path.c_str(), job.EncoderClsid,
+                                               nullptr) == Gdiplus::Ok;
+}
+
+// Writes the job's file and reports it.
+void WriteShot(EncodeJob& job, HWND window) {
+    // A failed save may leave a partly written file behind (a full disk). Only what this save
+    // created is removed; a file that was there before is not ours to delete.
     const bool existedBefore = fw::PathExists(job.Path);
-    const Gdiplus::GpStatus status =
-        bitmap
-            ? gdip::GdipSaveImageToFile(bitmap.get(), job.Path.c_str(), job.EncoderClsid, nullptr)
-            : Gdiplus::InvalidParameter;
-    if (status != Gdiplus::Ok) {
+    const bool png = job.EncoderClsid == &job.Owner->PngEncoderClsid;
+    if (!(png ? SavePng(job) : SaveWithGdiplus(job))) {
         if (!existedBefore) {
             ::DeleteFileW(job.Path.c_str());
         }

@@ -1,8 +1,15 @@
 # Native build: the portable core and its unit tests.
 find_package(GTest REQUIRED)
+# An independent PNG decoder that checks the writer's files; the program itself never uses it.
+find_package(PNG REQUIRED)
 include(GoogleTest)
 
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 add_executable(mirelo_unit_tests ${UNIT_TEST_SOURCES})
-target_link_libraries(mirelo_unit_tests PRIVATE mirelo_core GTest::gtest GTest::gtest_main)
+target_link_libraries(mirelo_unit_tests PRIVATE mirelo_core PNG::PNG GTest::gtest GTest::gtest_main)
 gtest_discover_tests(mirelo_unit_tests)
+
+# The PNG writer's row filters, zlib levels and band counts measured on the benchmark's
+# pictures; tools/bench.sh runs it, natively and under Wine.
+add_executable(png_options_bench ${CMAKE_SOURCE_DIR}/bench/png_options_bench.cpp)
+target_link_libraries(png_options_bench PRIVATE mirelo_core)

@@ -1,0 +1,20 @@
+#include "capture/png_bands.h"
+
+#include <algorithm>
+
+int PngBandCount(int cores, int busy, int height) {
+    const int free = std::max(0, cores - std::max(0, busy));
+    const int byRows = std::max(1, height / MIN_BAND_ROWS);
+    return std::max(1, std::min({free, byRows, MAX_BANDS}));
+}
+
+int BandBudget::Take(int height) {
+    int busy = busy_.load();
+    for (;;) {
+        const int bands = PngBandCount(cores_, busy, height);
+        // Another job may have taken threads meanwhile; then decide again on the new count.
+        if (busy_.compare_exchange_weak(busy, busy + bands)) {
+            return bands;
+        }
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// How many bands an image is deflated in, and the count of threads that deflate at a moment,
+// so that the encoder jobs together never run more deflating threads than the machine has
+// cores.
+
+#include <atomic>
+
+// Below this many rows a band's own thread costs more than it saves.
+inline constexpr int MIN_BAND_ROWS = 64;
+// More bands than this gain nothing measurable at the screen sizes we meet.
+inline constexpr int MAX_BANDS = 8;
+
+// Bands for an image of `height` rows when `busy` threads are deflating already: one for each
+// core that is free, within the limits above, and always at least the encoder thread's own.
+int PngBandCount(int cores, int busy, int height);
+
+// The threads that deflate, across every encoder job of the process.
+class BandBudget {
+  public:
+    explicit BandBudget(int cores) : cores_(cores) {}
+    BandBudget(const BandBudget&) = delete;
+    BandBudget& operator=(const BandBudget&) = delete;
+
+    // Counts the threads of one image from now on and returns its band count, at least 1.
+    int Take(int height);
+    // The image's threads have ended.
+    void Give(int bands) { busy_.fetch_sub(bands); }
+    int Busy() const { return busy_.load(); }
+
+  private:
+    const int cores_;
+    std::atomic<int> busy_{0};
+};

@@ -1,0 +1,448 @@
+#include "capture/png_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr size_t IHDR_BYTES = 13;
+constexpr uint8_t BIT_DEPTH = 8;
+constexpr uint8_t COLOUR_TYPE_RGB = 2;
+constexpr size_t SOURCE_PIXEL_BYTES = 4;
+constexpr size_t PNG_PIXEL_BYTES = 3;
+// Bounds a chunk well below PNG's limit of 2^31 - 1 bytes, so that a decoder reading chunk
+// by chunk never needs a huge one.
+constexpr size_t MAX_IDAT_BYTES = size_t{1} << 20;
+// The band's way of filtering is tried on groups of this many rows, one group for this many
+// rows of the band.
+constexpr int TRIAL_GROUP_ROWS = 4;
+constexpr int TRIAL_ROWS_PER_GROUP = 64;
+// Rows go to zlib in groups of about this many bytes: fewer calls, and still a small buffer.
+constexpr size_t FILTER_BATCH_BYTES = size_t{64} << 10;
+constexpr int ZLIB_WINDOW_BITS = 15;
+constexpr int ZLIB_MEM_LEVEL = 8;
+constexpr size_t ZLIB_HEADER_BYTES = 2;
+constexpr size_t ZLIB_TRAILER_BYTES = 4;
+// What a flush may add beyond deflateBound: an empty stored block and the bits before it.
+constexpr size_t FLUSH_SLACK_BYTES = 16;
+
+enum FilterType : uint8_t { FILTER_NONE = 0, FILTER_SUB = 1, FILTER_UP = 2, FILTER_PAETH = 4 };
+
+void PutBigEndian32(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value >> 24);
+    at[1] = static_cast<uint8_t>(value >> 16);
+    at[2] = static_cast<uint8_t>(value >> 8);
+    at[3] = static_cast<uint8_t>(value);
+}
+
+int ZlibStrategy(PngStrategy strategy) {
+    return strategy == PngStrategy::Rle ? Z_RLE : Z_DEFAULT_STRATEGY;
+}
+
+// The two bytes zlib itself puts before a stream made with these settings, so that one band
+// comes out exactly as zlib's own stream would.
+void PutZlibHeader(uint8_t* at, const PngOptions& options) {
+    const int strategy = ZlibStrategy(options.Strategy);
+    unsigned levelFlags = 0;
+    if (strategy >= Z_HUFFMAN_ONLY || options.Level < 2) {
+        levelFlags = 0;
+    } else if (options.Level < 6) {
+        levelFlags = 1;
+    } else if (options.Level == 6) {
+        levelFlags = 2;
+    } else {
+        levelFlags = 3;
+    }
+    unsigned header = ((Z_DEFLATED + ((ZLIB_WINDOW_BITS - 8) << 4)) << 8) | (levelFlags << 6);
+    header += 31 - header % 31;
+    at[0] = static_cast<uint8_t>(header >> 8);
+    at[1] = static_cast<uint8_t>(header);
+}
+
+// Source pixel x of a row: its red, green and blue.
+inline uint8_t Red(const uint8_t* row, size_t x) {
+    return row[x * SOURCE_PIXEL_BYTES + 2];
+}
+inline uint8_t Green(const uint8_t* row, size_t x) {
+    return row[x * SOURCE_PIXEL_BYTES + 1];
+}
+inline uint8_t Blue(const uint8_t* row, size_t x) {
+    return row[x * SOURCE_PIXEL_BYTES];
+}
+
+void FilterNone(const uint8_t* row, size_t width, uint8_t* out) {
+    for (size_t x = 0; x < width; ++x) {
+        out[3 * x] = Red(row, x);
+        out[3 * x + 1] = Green(row, x);
+        out[3 * x + 2] = Blue(row, x);
+    }
+}
+
+void FilterSub(const uint8_t* row, size_t width, uint8_t* out) {
+    uint8_t red = 0, green = 0, blue = 0;
+    for (size_t x = 0; x < width; ++x) {
+        const uint8_t r = Red(row, x), g = Green(row, x), b = Blue(row, x);
+        out[3 * x] = static_cast<uint8_t>(r - red);
+        out[3 * x + 1] = static_cast<uint8_t>(g - green);
+        out[3 * x + 2] = static_cast<uint8_t>(b - blue);
+        red = r;
+        green = g;
+        blue = b;
+    }
+}
+
+// `above` is null for the top row of the image, which PNG filters against a row of zeros.
+void FilterUp(const uint8_t* row, const uint8_t* above, size_t width, uint8_t* out) {
+    if (above == nullptr) {
+        FilterNone(row, width, out);
+        return;
+    }
+    for (size_t x = 0; x < width; ++x) {
+        out[3 * x] = static_cast<uint8_t>(Red(row, x) - Red(above, x));
+        out[3 * x + 1] = static_cast<uint8_t>(Green(row, x) - Green(above, x));
+        out[3 * x + 2] = static_cast<uint8_t>(Blue(row, x) - Blue(above, x));
+    }
+}
+
+inline uint8_t PaethPredictor(int left, int up, int upLeft) {
+    const int p = left + up - upLeft;
+    const int toLeft = std::abs(p - left);
+    const int toUp = std::abs(p - up);
+    const int toUpLeft = std::abs(p - upLeft);
+    if (toLeft <= toUp && toLeft <= toUpLeft) {
+        return static_cast<uint8_t>(left);
+    }
+    return static_cast<uint8_t>(toUp <= toUpLeft ? up : upLeft);
+}
+
+void FilterPaeth(const uint8_t* row, const uint8_t* above, size_t width, uint8_t* out) {
+    if (above == nullptr) {
+        FilterSub(row, width, out);  // with a row of zeros above, Paeth predicts the left pixel
+        return;
+    }
+    uint8_t left[PNG_PIXEL_BYTES] = {};
+    uint8_t upLeft[PNG_PIXEL_BYTES] = {};
+    for (size_t x = 0; x < width; ++x) {
+        const uint8_t here[] = {Red(row, x), Green(row, x), Blue(row, x)};
+        const uint8_t up[] = {Red(above, x), Green(above, x), Blue(above, x)};
+        for (size_t c = 0; c < PNG_PIXEL_BYTES; ++c) {
+            out[3 * x + c] =
+                static_cast<uint8_t>(here[c] - PaethPredictor(left[c], up[c], upLeft[c]));
+            left[c] = here[c];
+            upLeft[c] = up[c];
+        }
+    }
+}
+
+// How far the filtered bytes are from zero, the usual guess at how well a row compresses.
+unsigned long SignedSum(const uint8_t* bytes, size_t count) {
+    unsigned long sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        sum +=
+            static_cast<unsigned long>(std::abs(static_cast<int>(static_cast<int8_t>(bytes[i]))));
+    }
+    return sum;
+}
+
+// One filtered row: its filter type byte, then width * 3 bytes.
+void FilterRow(PngFilter filter, const uint8_t* row, const uint8_t* above, size_t width,
+               uint8_t* out, uint8_t* spare) {
+    const size_t bytes = width * PNG_PIXEL_BYTES;
+    switch (filter) {
+        case PngFilter::None:
+            out[0] = FILTER_NONE;
+            FilterNone(row, width, out + 1);
+            return;
+        case PngFilter::Sub:
+            out[0] = FILTER_SUB;
+            FilterSub(row, width, out + 1);
+            return;
+        case PngFilter::Up:
+            out[0] = FILTER_UP;
+            FilterUp(row, above, width, out + 1);
+            return;
+        case PngFilter::Paeth:
+            out[0] = FILTER_PAETH;
+            FilterPaeth(row, above, width, out + 1);
+            return;
+        case PngFilter::SubOrUp:
+            out[0] = FILTER_SUB;
+            FilterSub(row, width, out + 1);
+            FilterUp(row, above, width, spare);
+            if (SignedSum(spare, bytes) < SignedSum(out + 1, bytes)) {
+                out[0] = FILTER_UP;
+                std::memcpy(out + 1, spare, bytes);
+            }
+            return;
+        case PngFilter::NoneOrSub:  // chosen for the whole band before its rows are filtered
+            out[0] = FILTER_SUB;
+            FilterSub(row, width, out + 1);
+            return;
+    }
+}
+
+// A growing output buffer whose unused part is never touched, so that the room reserved for
+// the worst case costs no memory until it is written.
+class OutputBuffer {
+  public:
+    void Reserve(size_t capacity) {
+        if (capacity > capacity_) {
+            auto bigger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+            if (size_ > 0) {
+                std::memcpy(bigger.get(), data_.get(), size_);
+            }
+            data_ = std::move(bigger);
+            capacity_ = capacity;
+        }
+    }
+    uint8_t* End() { return data_.get() + size_; }
+    size_t Room() const { return capacity_ - size_; }
+    void Grow(size_t added) { size_ += added; }
+    uint8_t* Data() { return data_.get(); }
+    const uint8_t* Data() const { return data_.get(); }
+    size_t Size() const { return size_; }
+
+  private:
+    std::unique_ptr<uint8_t[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+struct Band {
+    int FirstRow = 0;
+    int EndRow = 0;
+    OutputBuffer Deflated;
+    uLong Adler = 0;      // of the band's filtered bytes alone
+    size_t Filtered = 0;  // how many filtered bytes the band has
+    bool Ok = false;
+};
+
+class Deflater {
+  public:
+    Deflater() = default;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater() {
+        if (open_) {
+            deflateEnd(&stream_);
+        }
+    }
+    bool Open(const PngOptions& options) {
+        open_ = deflateInit2(&stream_, options.Level, Z_DEFLATED, -ZLIB_WINDOW_BITS, ZLIB_MEM_LEVEL,
+                             ZlibStrategy(options.Strategy)) == Z_OK;
+        return open_;
+    }
+    uLong Bound(uLong sourceBytes) { return deflateBound(&stream_, sourceBytes); }
+
+    // Deflates the input with the given flush, growing the output as needed.
+    bool Put(const uint8_t* input, size_t size, int flush, OutputBuffer& output) {
+        stream_.next_in = const_cast<Bytef*>(input);
+        stream_.avail_in = static_cast<uInt>(size);
+        for (;;) {
+            if (output.Room() == 0) {
+                output.Reserve(output.Size() * 2 + FLUSH_SLACK_BYTES);
+            }
+            const uInt room = static_cast<uInt>(std::min<size_t>(output.Room(), UINT32_MAX));
+            stream_.next_out = output.End();
+            stream_.avail_out = room;
+            const int result = deflate(&stream_, flush);
+            output.Grow(room - stream_.avail_out);
+            if (result == Z_STREAM_END) {
+                return true;
+            }
+            if (result != Z_OK && result != Z_BUF_ERROR) {
+                return false;
+            }
+            // Done once zlib has taken all input and left room unused: nothing is pending.
+            if (stream_.avail_in == 0 && stream_.avail_out != 0 && flush != Z_FINISH) {
+                return true;
+            }
+        }
+    }
+
+  private:
+    z_stream stream_{};
+    bool open_ = false;
+};
+
+// Screens of text and flat colour deflate best unfiltered, where a glyph or a run comes back
+// byte for byte; photographs deflate best after Sub. A few groups of rows spread over the band
+// are deflated both ways on their own, and the band takes the way that made fewer bytes.
+PngFilter NoneOrSubForBand(const PixelRows& pixels, const PngOptions& options, const Band& band) {
+    const size_t width = static_cast<size_t>(pixels.Width);
+    const size_t rowBytes = 1 + width * PNG_PIXEL_BYTES;
+    const int rows = band.EndRow - band.FirstRow;
+    const int groupRows = std::min(rows, TRIAL_GROUP_ROWS);
+    const int groups = std::max(1, rows / TRIAL_ROWS_PER_GROUP);
+    std::vector<uint8_t> filtered(static_cast<size_t>(groupRows) * rowBytes);
+    size_t bytes[2] = {0, 0};
+    const PngFilter ways[2] = {PngFilter::None, PngFilter::Sub};
+    for (int g = 0; g < groups; ++g) {
+        const int first = band.FirstRow + (rows - groupRows) * (2 * g + 1) / (2 * groups);
+        for (int way = 0; way < 2; ++way) {
+            for (int i = 0; i < groupRows; ++i) {
+                FilterRow(ways[way], pixels.Top + (first + i) * pixels.Stride, nullptr, width,
+                          filtered.data() + static_cast<size_t>(i) * rowBytes, nullptr);
+            }
+            Deflater deflater;
+            if (!deflater.Open(options)) {
+                return PngFilter::Sub;
+            }
+            OutputBuffer out;
+            out.Reserve(deflater.Bound(filtered.size()) + FLUSH_SLACK_BYTES);
+            if (!deflater.Put(filtered.data(), filtered.size(), Z_FINISH, out)) {
+                return PngFilter::Sub;
+            }
+            bytes[way] += out.Size();
+        }
+    }
+    return bytes[0] < bytes[1] ? PngFilter::None : PngFilter::Sub;
+}
+
+void DeflateBand(const PixelRows& pixels, const PngOptions& options, bool last, Band& band) {
+    const size_t width = static_cast<size_t>(pixels.Width);
+    const size_t rowBytes = 1 + width * PNG_PIXEL_BYTES;
+    const size_t rows = static_cast<size_t>(band.EndRow - band.FirstRow);
+    band.Filtered = rowBytes * rows;
+
+    Deflater deflater;
+    if (!deflater.Open(options)) {
+        return;
+    }
+    band.Deflated.Reserve((band.FirstRow == 0 ? ZLIB_HEADER_BYTES : 0) +
+                          deflater.Bound(band.Filtered) + FLUSH_SLACK_BYTES +
+                          (last ? ZLIB_TRAILER_BYTES : 0));
+    if (band.FirstRow == 0) {
+        band.Deflated.Grow(ZLIB_HEADER_BYTES);  // filled in when the bands are joined
+    }
+
+    const size_t batchRows = std::max<size_t>(1, FILTER_BATCH_BYTES / rowBytes);
+    std::vector<uint8_t> batch(std::min(batchRows, rows) * rowBytes);
+    std::vector<uint8_t> spare(options.Filter == PngFilter::SubOrUp ? width * PNG_PIXEL_BYTES : 0);
+    const PngFilter filter = options.Filter == PngFilter::NoneOrSub
+                                 ? NoneOrSubForBand(pixels, options, band)
+                                 : options.Filter;
+    uLong adler = adler32(0, nullptr, 0);
+    for (size_t done = 0; done < rows;) {
+        const size_t count = std::min(batchRows, rows - done);
+        for (size_t i = 0; i < count; ++i) {
+            const ptrdiff_t y = band.FirstRow + static_cast<ptrdiff_t>(done + i);
+            const uint8_t* row = pixels.Top + y * pixels.Stride;
+            const uint8_t* above = y > 0 ? row - pixels.Stride : nullptr;
+            FilterRow(filter, row, above, width, batch.data() + i * rowBytes, spare.data());
+        }
+        const size_t bytes = count * rowBytes;
+        adler = adler32_z(adler, batch.data(), bytes);
+        done += count;
+        if (!deflater.Put(batch.data(), bytes, Z_NO_FLUSH, band.Deflated)) {
+            return;
+        }
+    }
+    // A full flush ends the band on a byte boundary with an empty window, so that the next
+    // band's stream, made on its own, follows it as if one deflater had made both.
+    if (!deflater.Put(nullptr, 0, last ? Z_FINISH : Z_FULL_FLUSH, band.Deflated)) {
+        return;
+    }
+    band.Adler = adler;
+    band.Ok = true;
+}
+
+class ChunkWriter {
+  public:
+    explicit ChunkWriter(ByteSink& sink) : sink_(sink) {}
+
+    bool Write(const char (&type)[5], const uint8_t* data, size_t size) {
+        uint8_t head[8];
+        PutBigEndian32(head, static_cast<uint32_t>(size));
+        std::memcpy(head + 4, type, 4);
+        uLong crc = crc32(0, head + 4, 4);
+        if (size > 0) {
+            crc = crc32_z(crc, data, size);  // which would answer 0 for no data
+        }
+        uint8_t tail[4];
+        PutBigEndian32(tail, static_cast<uint32_t>(crc));
+        return sink_.Write(head, sizeof(head)) && (size == 0 || sink_.Write(data, size)) &&
+               sink_.Write(tail, sizeof(tail));
+    }
+
+  private:
+    ByteSink& sink_;
+};
+
+bool WriteWhole(const PixelRows& pixels, int bands, BandRunner& runner, ByteSink& sink,
+                const PngOptions& options) {
+    if (pixels.Top == nullptr || pixels.Width <= 0 || pixels.Height <= 0) {
+        return false;
+    }
+    const int count = std::clamp(bands, 1, pixels.Height);
+    std::vector<Band> parts(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const auto height = static_cast<long long>(pixels.Height);
+        parts[i].FirstRow = static_cast<int>(height * i / count);
+        parts[i].EndRow = static_cast<int>(height * (i + 1) / count);
+    }
+    runner.Run(parts.size(), [&](size_t i) {
+        // A band may run on a thread of its own, which nothing may leave by an exception.
+        try {
+            DeflateBand(pixels, options, i + 1 == parts.size(), parts[i]);
+        } catch (const std::bad_alloc&) {
+            parts[i].Ok = false;
+        }
+    });
+
+    uLong adler = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!parts[i].Ok) {
+            return false;
+        }
+        adler = i == 0 ? parts[i].Adler
+                       : adler32_combine(adler, parts[i].Adler,
+                                         static_cast<z_off_t>(parts[i].Filtered));
+    }
+    Band& first = parts.front();
+    PutZlibHeader(first.Deflated.Data(), options);
+    Band& lastBand = parts.back();
+    PutBigEndian32(lastBand.Deflated.End(), static_cast<uint32_t>(adler));
+    lastBand.Deflated.Grow(ZLIB_TRAILER_BYTES);
+
+    uint8_t header[IHDR_BYTES] = {};
+    PutBigEndian32(header, static_cast<uint32_t>(pixels.Width));
+    PutBigEndian32(header + 4, static_cast<uint32_t>(pixels.Height));
+    header[8] = BIT_DEPTH;
+    header[9] = COLOUR_TYPE_RGB;
+    // Compression, filter method and interlace stay 0: deflate, adaptive filters, none.
+
+    ChunkWriter chunks(sink);
+    if (!sink.Write(PNG_SIGNATURE, sizeof(PNG_SIGNATURE)) ||
+        !chunks.Write("IHDR", header, sizeof(header))) {
+        return false;
+    }
+    for (const Band& band : parts) {
+        for (size_t at = 0; at < band.Deflated.Size(); at += MAX_IDAT_BYTES) {
+            const size_t size = std::min(MAX_IDAT_BYTES, band.Deflated.Size() - at);
+            if (!chunks.Write("IDAT", band.Deflated.Data() + at, size)) {
+                return false;
+            }
+        }
+    }
+    return chunks.Write("IEND", nullptr, 0);
+}
+
+}  // namespace
+
+bool WritePng(const PixelRows& pixels, int bands, BandRunner& runner, ByteSink& sink,
+              const PngOptions& options) {
+    try {
+        return WriteWhole(pixels, bands, runner, sink, options);
+    } catch (const std::bad_alloc&) {
+        return false;  // no memory for the bands of a huge image
+    }
+}

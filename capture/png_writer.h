@@ -1,0 +1,42 @@
+#pragma once
+// PNG files of screen pictures: 8-bit RGB without alpha, no interlace, deflated with zlib. The
+// rows can be split into horizontal bands that are deflated side by side and joined into one
+// ordinary zlib stream, so that every decoder reads the file.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "capture/band_runner.h"
+#include "capture/byte_sink.h"
+
+// The pixels as a capture holds them: 32 bits a pixel in the order blue, green, red, unused,
+// rows top-down, Stride bytes from the start of one row to the start of the next.
+struct PixelRows {
+    const uint8_t* Top = nullptr;
+    ptrdiff_t Stride = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
+// The row filter: one of PNG's own for every row; or SubOrUp, a choice for each row by the
+// smaller sum of the filtered bytes taken as signed values; or NoneOrSub, a choice for each
+// band by deflating a few of its rows both ways.
+enum class PngFilter { None, Sub, Up, Paeth, SubOrUp, NoneOrSub };
+
+enum class PngStrategy { Default, Rle };
+
+// The defaults are what the program writes: measured on a photograph and a page of text at
+// 1920 x 1080 (bench/png_options_bench.cpp), they come close to the smallest files of zlib's
+// fast levels on both, at about the time of Sub at level 1.
+struct PngOptions {
+    PngFilter Filter = PngFilter::NoneOrSub;
+    int Level = 2;  // zlib's 1 (fastest) to 9 (smallest)
+    PngStrategy Strategy = PngStrategy::Default;
+};
+
+// Writes the whole file into the sink. The rows go into `bands` bands (1 when less, the
+// height when more), each deflated as one task of the runner; one band gives exactly the
+// bytes of a plain zlib stream over the filtered rows. False when the image is empty, zlib
+// fails or the sink refuses bytes; the sink may then hold part of a file.
+bool WritePng(const PixelRows& pixels, int bands, BandRunner& runner, ByteSink& sink,
+              const PngOptions& options = {});

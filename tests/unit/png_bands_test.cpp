@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "capture/png_bands.h"
+
+TEST(PngBands, AsManyBandsAsCoresAreFreeWithinTheLimits) {
+    struct Case {
+        int cores;
+        int busy;
+        int height;
+        int bands;
+    };
+    const Case cases[] = {
+        {16, 0, 1080, MAX_BANDS},
+        {4, 0, 1080, 4},
+        {2, 0, 1080, 2},
+        {1, 0, 1080, 1},
+        {16, 12, 1080, 4},
+        {16, 15, 1080, 1},
+        {16, 16, 1080, 1},  // no core free: the encoder thread alone
+        {16, 40, 1080, 1},
+        {16, 0, MIN_BAND_ROWS * 3, 3},  // short images: bands of at least MIN_BAND_ROWS rows
+        {16, 0, MIN_BAND_ROWS * 3 - 1, 2},
+        {16, 0, MIN_BAND_ROWS - 1, 1},
+        {16, 0, 1, 1},
+        {0, 0, 1080, 1},
+        {16, -3, 1080, MAX_BANDS},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PngBandCount(c.cores, c.busy, c.height), c.bands)
+            << c.cores << " cores, " << c.busy << " busy, " << c.height << " rows";
+    }
+}
+
+TEST(PngBands, JobsTogetherTakeNoMoreThreadsThanThereAreCores) {
+    BandBudget budget(12);
+    EXPECT_EQ(budget.Take(1080), MAX_BANDS);
+    EXPECT_EQ(budget.Take(1080), 12 - MAX_BANDS);
+    EXPECT_EQ(budget.Busy(), 12);
+    EXPECT_EQ(budget.Take(1080), 1) << "beyond the cores only the encoder thread itself";
+    budget.Give(MAX_BANDS);
+    EXPECT_EQ(budget.Take(MIN_BAND_ROWS * 2), 2);
+    EXPECT_EQ(budget.Busy(), 12 - MAX_BANDS + 1 + 2);
+}
