@@ -18,6 +18,7 @@
 #include "app/mirelo_app_win.h"
 #include "app/settings.h"
 #include "capture/bmdc_win.h"
+#include "capture/capture_sources_win.h"
 #include "capture/capture_worker_win.h"
 #include "capture/encode_job_win.h"
 #include "capture/image_encoding_win.h"
@@ -193,6 +194,81 @@ std::optional<Decoded> Decode(const std::wstring& path) {
     return decoded;
 }
 
+// Blue, green, red bytes of every pixel, top row first.
+using BgrPixels = std::vector<unsigned char>;
+
+BITMAPINFO TopDown32(int width, int height) {
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    return format;
+}
+
+// The pixels of an image as a 32-bit DIB section takes them by BitBlt, a way of its own apart
+// from the one the encoder job reads them by.
+BgrPixels PixelsOf(const CBMDC& image) {
+    const BITMAPINFO format = TopDown32(image.Width, image.Height);
+    void* bits = nullptr;
+    HBITMAP section = ::CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = ::CreateCompatibleDC(image.MemoryDC);
+    HGDIOBJ previous = ::SelectObject(dc, section);
+    ::BitBlt(dc, 0, 0, image.Width, image.Height, image.MemoryDC, 0, 0, SRCCOPY);
+    ::GdiFlush();
+    BgrPixels pixels;
+    const auto* bytes = static_cast<const unsigned char*>(bits);
+    for (int i = 0; bytes != nullptr && i < image.Width * image.Height; ++i) {
+        pixels.insert(pixels.end(), bytes + 4 * i, bytes + 4 * i + 3);
+    }
+    ::SelectObject(dc, previous);
+    ::DeleteDC(dc);
+    ::DeleteObject(section);
+    return pixels;
+}
+
+// A picture in which every pixel differs from its neighbours, at a width whose 24-bit rows are
+// no multiple of 4 bytes.
+ImagePtr NoiseImage(int width, int height) {
+    auto image = std::make_shared<CBMDC>();
+    if (!image->Create(width, height)) {
+        return nullptr;
+    }
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    uint32_t state = 12345;
+    for (uint32_t& pixel : pixels) {
+        state = state * 1664525u + 1013904223u;
+        pixel = state >> 8;
+    }
+    const BITMAPINFO format = TopDown32(width, height);
+    ::SetDIBits(image->MemoryDC, image->Bitmap, 0, height, pixels.data(), &format, DIB_RGB_COLORS);
+    return image;
+}
+
+// The file's pixels as GDI+ decodes them.
+std::optional<BgrPixels> DecodePixels(const std::wstring& path, UINT width, UINT height) {
+    Gdiplus::GpBitmap* opened = nullptr;
+    if (gdip::GdipCreateBitmapFromFile(path.c_str(), &opened) != Gdiplus::Ok) {
+        return std::nullopt;
+    }
+    fw::UniqueGdipBitmap bitmap(opened);
+    const Gdiplus::GpRect all(0, 0, static_cast<INT>(width), static_cast<INT>(height));
+    Gdiplus::BitmapData data{};
+    if (gdip::GdipBitmapLockBits(bitmap.get(), &all, Gdiplus::ImageLockModeRead,
+                                 PixelFormat24bppRGB, &data) != Gdiplus::Ok) {
+        return std::nullopt;
+    }
+    BgrPixels pixels;
+    for (UINT y = 0; y < height; ++y) {
+        const auto* row = static_cast<const unsigned char*>(data.Scan0) + y * data.Stride;
+        pixels.insert(pixels.end(), row, row + 3 * width);
+    }
+    gdip::GdipBitmapUnlockBits(bitmap.get(), &data);
+    return pixels;
+}
+
 FILETIME KnownPastTime() {
     const SYSTEMTIME time{2021, 3, 4, 4, 5, 6, 7, 890};
     FILETIME fileTime{};
@@ -330,6 +406,39 @@ TEST_F(EncodeJobTest, WritesATwentyFourBitFileStampedWithTheCaptureTime) {
         EXPECT_EQ(decoded->format, PixelFormat24bppRGB);
         EXPECT_TRUE(Near(LEFT_COLOUR, decoded->left, c.tolerance)) << std::hex << decoded->left;
         EXPECT_TRUE(Near(RIGHT_COLOUR, decoded->right, c.tolerance)) << std::hex << decoded->right;
+    }
+}
+
+TEST_F(EncodeJobTest, APngShotHoldsExactlyThePixelsOfItsImage) {
+    struct Case {
+        const char* name;
+        ImagePtr image;
+    };
+    const Case cases[] = {
+        {"noise, 61 x 37", NoiseImage(61, 37)},
+        {"the screen", CaptureDesktop()},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.image && c.image->MemoryDC != nullptr) << c.name;
+        const UINT width = static_cast<UINT>(c.image->Width);
+        const UINT height = static_cast<UINT>(c.image->Height);
+        const BgrPixels expected = PixelsOf(*c.image);
+        ASSERT_EQ(expected.size(), size_t{3} * width * height) << c.name;
+        const std::wstring path = scratch / L"exact.png";
+        Hand(NewJob(path, &frame->PngEncoderClsid, c.image));
+
+        const std::vector<Posted> reports = Reports();
+        ASSERT_EQ(reports.size(), 1u) << c.name;
+        EXPECT_EQ(reports[0].message, WM_SHOT_SAVED) << c.name;
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        ASSERT_TRUE(::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+        EXPECT_EQ(Ticks(data.ftLastWriteTime), Ticks(KnownPastTime())) << c.name;
+        EXPECT_EQ(Ticks(data.ftLastAccessTime), Ticks(KnownPastTime())) << c.name;
+
+        const std::optional<BgrPixels> decoded = DecodePixels(path, width, height);
+        ASSERT_TRUE(decoded.has_value()) << c.name;
+        EXPECT_TRUE(*decoded == expected) << c.name;
+        ASSERT_TRUE(::DeleteFileW(path.c_str()));
     }
 }
 
