@@ -3,27 +3,38 @@
 //   capture  CaptureDesktop, one GDI copy per monitor piece into a screen-format bitmap
 //   convert  a GDI+ 24bpp bitmap, its graphics and DC, BitBlt from the capture into it
 //   png/jpeg GdipSaveImageToFile with the encoder's default parameters
+//   pixels   the capture's pixels by GetDIBits, as an encoder job takes them for the PNG writer
+//   new png  the program's PNG writer into a file, on as many bands as an encoder job would use
+//   bands    the same writer on 1, 2, 4 and 8 bands
 //
 //   mirelo_capture_bench.exe RESULTS_FILE REPEATS SCRATCH_FOLDER
 //
 // RESULTS_FILE gets one line per repeat: "capture_ms convert_ms png_ms jpeg_ms png_bytes
-// jpeg_bytes", after a first line "error: ..." when a step failed. A first round, not written,
-// loads the codecs. The files of the last round stay in
-// SCRATCH_FOLDER as shot.png and shot.jpg, so that the caller can check what was captured.
+// jpeg_bytes pixels_ms new_png_ms new_png_bytes new_png_bands band1_ms band2_ms band4_ms
+// band8_ms", after a first line "error: ..." when a step failed. A first round, not written,
+// loads the codecs. The files of the last round stay in SCRATCH_FOLDER as shot.png, shot.jpg
+// and new.png, so that the caller can check what was captured.
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/mirelo_app_win.h"
+#include "capture/band_threads_win.h"
 #include "capture/capture_sources_win.h"
+#include "capture/file_sink_win.h"
 #include "capture/image_encoding_win.h"
 #include "capture/join_path.h"
+#include "capture/png_bands.h"
+#include "capture/png_file_win.h"
+#include "capture/png_writer.h"
 #include "framework/gdiplus_win.h"
+#include "framework/unique_handle_win.h"
 
 // The capture code reaches the application object through App(); this program has its own.
 CMireloApp& App() {
@@ -71,15 +82,74 @@ struct Round {
     double JpegMs = 0;
     long long PngBytes = 0;
     long long JpegBytes = 0;
+    double PixelsMs = 0;
+    double NewPngMs = 0;
+    long long NewPngBytes = 0;
+    int NewPngBands = 0;
+    double BandMs[4] = {};
 };
 
-std::string RunRound(const CLSID& png, const CLSID& jpeg, const std::wstring& pngPath,
-                     const std::wstring& jpegPath, Round& round) {
+constexpr int BANDS_TIMED[] = {1, 2, 4, 8};
+
+fw::UniqueFile NewFile(const std::wstring& path) {
+    return fw::UniqueFile(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The writer on a fixed number of bands, into a file; false when it failed.
+bool WriteBands(const PixelRows& rows, int bands, const std::wstring& path) {
+    fw::UniqueFile file = NewFile(path);
+    BandThreads threads;
+    FileSink sink(file.Get());
+    return file && WritePng(rows, bands, threads, sink);
+}
+
+// The new PNG step of one round, on the same capture as the GDI+ steps.
+std::string RunNewPng(const CBMDC* image, const std::wstring& newPath,
+                      const std::wstring& bandsPath, Round& round) {
+    Stopwatch watch;
+    const ImagePixels pixels(image);
+    round.PixelsMs = watch.Lap();
+    const PixelRows rows = pixels.Rows();
+    if (rows.Top == nullptr) {
+        return "GetDIBits gave no pixels";
+    }
+    SYSTEM_INFO system{};
+    ::GetSystemInfo(&system);
+    round.NewPngBands = PngBandCount(static_cast<int>(system.dwNumberOfProcessors), 0, rows.Height);
+    watch.Restart();
+    fw::UniqueFile file = NewFile(newPath);
+    const bool written = file && WritePngFile(rows, file.Get());
+    file.Reset();
+    round.NewPngMs = watch.Lap();
+    if (!written) {
+        return "the PNG writer failed";
+    }
+    round.NewPngBytes = FileSize(newPath);
+    for (size_t i = 0; i < std::size(BANDS_TIMED); ++i) {
+        watch.Restart();
+        if (!WriteBands(rows, BANDS_TIMED[i], bandsPath)) {
+            return "the PNG writer failed on " + std::to_string(BANDS_TIMED[i]) + " bands";
+        }
+        round.BandMs[i] = watch.Lap();
+    }
+    return {};
+}
+
+struct Paths {
+    std::wstring Png, Jpeg, NewPng, Bands;
+};
+
+std::string RunRound(const CLSID& png, const CLSID& jpeg, const Paths& paths, Round& round) {
     Stopwatch watch;
     ImagePtr image = CaptureDesktop();
     round.CaptureMs = watch.Lap();
     if (!image || image->MemoryDC == nullptr) {
         return "nothing was captured";
+    }
+    const std::string error = RunNewPng(image.get(), paths.NewPng, paths.Bands, round);
+    if (!error.empty()) {
+        return error;
     }
     watch.Restart();
     fw::UniqueGdipBitmap bitmap = CopyTo24BitBitmap(image.get());
@@ -89,18 +159,19 @@ std::string RunRound(const CLSID& png, const CLSID& jpeg, const std::wstring& pn
         return "GDI+ made no 24-bit bitmap";
     }
     watch.Restart();
-    const auto pngStatus = gdip::GdipSaveImageToFile(bitmap.get(), pngPath.c_str(), &png, nullptr);
+    const auto pngStatus =
+        gdip::GdipSaveImageToFile(bitmap.get(), paths.Png.c_str(), &png, nullptr);
     round.PngMs = watch.Lap();
     const auto jpegStatus =
-        gdip::GdipSaveImageToFile(bitmap.get(), jpegPath.c_str(), &jpeg, nullptr);
+        gdip::GdipSaveImageToFile(bitmap.get(), paths.Jpeg.c_str(), &jpeg, nullptr);
     round.JpegMs = watch.Lap();
     bitmap.reset();
     if (pngStatus != Gdiplus::Ok || jpegStatus != Gdiplus::Ok) {
         return "saving failed: PNG status " + std::to_string(pngStatus) + ", JPEG status " +
                std::to_string(jpegStatus);
     }
-    round.PngBytes = FileSize(pngPath);
-    round.JpegBytes = FileSize(jpegPath);
+    round.PngBytes = FileSize(paths.Png);
+    round.JpegBytes = FileSize(paths.Jpeg);
     return {};
 }
 
@@ -111,12 +182,12 @@ std::string RunBench(int repeats, const std::wstring& scratch, std::vector<Round
     if (png == CLSID{} || jpeg == CLSID{}) {
         return "GDI+ has no PNG or JPEG encoder";
     }
-    const std::wstring pngPath = JoinPath(scratch, L"shot.png");
-    const std::wstring jpegPath = JoinPath(scratch, L"shot.jpg");
+    const Paths paths{JoinPath(scratch, L"shot.png"), JoinPath(scratch, L"shot.jpg"),
+                      JoinPath(scratch, L"new.png"), JoinPath(scratch, L"bands.png")};
     Round round;
     std::string error;
     for (int i = 0; i <= repeats && error.empty(); ++i) {
-        error = RunRound(png, jpeg, pngPath, jpegPath, round);
+        error = RunRound(png, jpeg, paths, round);
         if (i > 0 && error.empty()) {
             rounds.push_back(round);
         }
@@ -136,8 +207,10 @@ int WriteResults(const std::wstring& resultsPath, const std::vector<Round>& roun
         std::fprintf(out, "error: %s\n", error.c_str());
     }
     for (const Round& r : rounds) {
-        std::fprintf(out, "%.3f %.3f %.3f %.3f %lld %lld\n", r.CaptureMs, r.ConvertMs, r.PngMs,
-                     r.JpegMs, r.PngBytes, r.JpegBytes);
+        std::fprintf(out, "%.3f %.3f %.3f %.3f %lld %lld %.3f %.3f %lld %d %.3f %.3f %.3f %.3f\n",
+                     r.CaptureMs, r.ConvertMs, r.PngMs, r.JpegMs, r.PngBytes, r.JpegBytes,
+                     r.PixelsMs, r.NewPngMs, r.NewPngBytes, r.NewPngBands, r.BandMs[0], r.BandMs[1],
+                     r.BandMs[2], r.BandMs[3]);
     }
     std::fclose(out);
     if (!::MoveFileExW(partPath.c_str(), resultsPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {

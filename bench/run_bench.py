@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Mirelo benchmark: how fast a shot is taken and written, at 1920 x 1080, under Wine.
 
-    python3 bench/run_bench.py --build BUILD_DIR [--out OUT_DIR] [--quick] [--only PART] ...
+    python3 bench/run_bench.py --build BUILD_DIR --native-build NATIVE_DIR [--out OUT_DIR]
+        [--quick] [--only PART] ...
 
-BUILD_DIR is a Windows (MinGW) build holding mirelo.exe, mirelo_capture_bench.exe and
-mirelo_show_picture.exe; tools/bench.sh makes one and calls this script. Everything the run
+BUILD_DIR is a Windows (MinGW) build holding mirelo.exe, mirelo_capture_bench.exe,
+mirelo_show_picture.exe, mirelo_e2e_helper.exe and png_options_bench.exe; NATIVE_DIR a native
+build holding png_options_bench; tools/bench.sh makes both and calls this script. Everything the run
 needs is started here and stopped again by its id: an Xvfb on a free display, a Wine prefix under
 OUT_DIR (made once, kept for later runs), its wineserver and one Wine virtual desktop. Two fixed
 pictures (bench/make_pictures.py) are shown full screen in that desktop in turn, and for each:
 
-  1. the steps of one shot, timed one by one in mirelo_capture_bench.exe;
+  0. the PNG writer's filters, zlib levels and band counts, natively and under Wine;
+  1. the steps of one shot, timed one by one in mirelo_capture_bench.exe, the GDI+ PNG save
+     beside the program's own PNG writer on the same captures;
   2. the wall time from a hotkey press to the finished file, with the real mirelo.exe;
   3. the shot rate of continuous mode while the hotkey is held, for several intervals and
      encoder thread counts, against the rate asked for;
@@ -119,8 +123,9 @@ class Keyboard:
 class WineSession:
     """Xvfb, a Wine prefix with its server, one virtual desktop; stops exactly what it started."""
 
-    def __init__(self, out_dir):
+    def __init__(self, out_dir, build):
         self.out_dir = out_dir
+        self.build = build
         self.prefix = out_dir / "wineprefix"
         self.xvfb = None
         self.server_started = False
@@ -162,6 +167,14 @@ class WineSession:
                                             stdout=log_file, stderr=log_file)
         wait_for(lambda: self.processes("explorer.exe", f"/desktop={DESKTOP}"), 60,
                  "the Wine desktop")
+        # A start into the desktop after its last program has ended can hang (bench/README.md):
+        # a program of our own stays in it for the whole run, so that every later start comes
+        # next to one that still runs.
+        keeper_marker = self.out_dir / "keeper.marker"
+        keeper_marker.unlink(missing_ok=True)
+        self.start_in_desktop(self.build / "mirelo_e2e_helper.exe", "hidden",
+                              win_path(keeper_marker))
+        wait_for(keeper_marker.exists, 60, "the desktop's keeper program")
         self.keyboard = Keyboard(self.env["DISPLAY"])
 
     def wine(self, *command, timeout=300):
@@ -177,6 +190,15 @@ class WineSession:
                 log_file.seek(start)
                 output = log_file.read().decode(errors="replace")
             raise BenchError(f"{' '.join(command)} failed: {output}")
+
+    def wine_output(self, name, *command, timeout=1800):
+        """Runs a Windows console program and returns what it printed (by way of a file: see
+        wine())."""
+        out_path = self.out_dir / f"{name}.out"
+        with open(out_path, "wb") as out_file:
+            subprocess.run(["wine", *command], env=self.env, stdin=subprocess.DEVNULL,
+                           stdout=out_file, stderr=subprocess.DEVNULL, timeout=timeout)
+        return out_path.read_text(errors="replace")
 
     def start_in_desktop(self, exe, *args):
         """Starts a Windows program in the benchmark's desktop; the launcher returns at once."""
@@ -269,6 +291,42 @@ def check_shows(image, picture, what):
 
 
 # ---------------------------------------------------------------------------------------------
+# 0. The PNG writer's choices.
+
+def parse_options(text, where):
+    rows = []
+    for line in text.splitlines():
+        if line.startswith("error"):
+            raise BenchError(f"png_options_bench ({where}): {line}")
+        if line.startswith("options "):
+            _, filt, level, strategy, bands, ms, size = line.split()
+            rows.append(dict(filter=filt, level=int(level), strategy=strategy, bands=int(bands),
+                             ms=float(ms), bytes=int(size)))
+    if not rows:
+        raise BenchError(f"png_options_bench ({where}) printed nothing")
+    return rows
+
+
+def bench_options(session, build, native_build, pictures, repeats):
+    """Per picture: {(filter, level, strategy, bands): {native, wine, bytes}}."""
+    results = {}
+    for picture in pictures:
+        log(f"PNG writer options, {picture.stem}: {repeats} writes each, natively and under Wine")
+        native = subprocess.run([str(native_build / "png_options_bench"), str(picture),
+                                 str(repeats)], capture_output=True, text=True, check=True)
+        wine = session.wine_output(f"options-{picture.stem}", win_path(build /
+                                   "png_options_bench.exe"), win_path(picture), str(repeats))
+        table = {}
+        for where, text in (("native", native.stdout), ("wine", wine)):
+            for row in parse_options(text, where):
+                key = (row["filter"], row["level"], row["strategy"], row["bands"])
+                table.setdefault(key, {})[where] = row["ms"]
+                table[key]["bytes"] = row["bytes"]
+        results[picture.stem] = table
+    return results
+
+
+# ---------------------------------------------------------------------------------------------
 # 1. The steps of one shot.
 
 def bench_steps(session, build, pictures, repeats):
@@ -288,13 +346,13 @@ def bench_steps(session, build, pictures, repeats):
             raise BenchError(f"capture bench: {lines[0]}")
         rounds = [[float(v) for v in line.split()] for line in lines if line.strip()]
         check_shows(scratch / "shot.png", picture, "the capture bench's shot")
-        columns = list(zip(*rounds))
-        rows.append(dict(picture=picture.stem, rounds=len(rounds),
-                         capture=statistics.median(columns[0]),
-                         convert=statistics.median(columns[1]),
-                         png=statistics.median(columns[2]), jpeg=statistics.median(columns[3]),
-                         png_bytes=statistics.median(columns[4]),
-                         jpeg_bytes=statistics.median(columns[5])))
+        check_shows(scratch / "new.png", picture, "the PNG writer's shot")
+        columns = [statistics.median(column) for column in zip(*rounds)]
+        rows.append(dict(picture=picture.stem, rounds=len(rounds), capture=columns[0],
+                         convert=columns[1], png=columns[2], jpeg=columns[3],
+                         png_bytes=columns[4], jpeg_bytes=columns[5], pixels=columns[6],
+                         new_png=columns[7], new_png_bytes=columns[8], new_bands=columns[9],
+                         bands=dict(zip((1, 2, 4, 8), columns[10:14]))))
     return rows
 
 
@@ -522,12 +580,53 @@ def bench_continuous(session, build, pictures, intervals, thread_counts, hold):
 # ---------------------------------------------------------------------------------------------
 # The report.
 
-def report(steps, latency, continuous, settings):
+def report_options(options):
+    out = []
+    if not options:
+        return out
+    names = list(options)
+    keys = list(next(iter(options.values())))
+    out += ["## PNG writer: row filter, zlib level and strategy on one band (png_options_bench)", "",
+            "Median ms of a whole write into memory, natively and under Wine, and the file size. "
+            "none-or-sub chooses per band by deflating a few of its rows both ways; sub-or-up "
+            "per row by the smaller sum of the filtered bytes.", "",
+            "| filter | level | strategy | " + " | ".join(
+                f"{n} native ms | {n} Wine ms | {n} KiB" for n in names) + " |",
+            "|---|---:|---|" + "---:|---:|---:|" * len(names)]
+    for key in keys:
+        if key[3] != 1:
+            continue
+        cells = []
+        for n in names:
+            r = options[n][key]
+            cells.append(f"{r.get('native', 0):.1f} | {r.get('wine', 0):.1f} | "
+                         f"{r['bytes'] / 1024:.0f}")
+        out.append(f"| {key[0]} | {key[1]} | {key[2]} | " + " | ".join(cells) + " |")
+    out.append("")
+    # The band series is written with the program's own choice of filter and level.
+    chosen = next(k for k in keys if k[3] != 1)[:3]
+    band_keys = sorted((k for k in keys if k[:3] == chosen), key=lambda k: k[3])
+    out += ["## PNG writer: bands side by side, the program's filter and level (png_options_bench)",
+            "", "| bands | " + " | ".join(f"{n} native ms | {n} Wine ms | {n} KiB" for n in names)
+            + " |", "|---:|" + "---:|---:|---:|" * len(names)]
+    for key in band_keys:
+        cells = []
+        for n in names:
+            r = options[n][key]
+            cells.append(f"{r.get('native', 0):.1f} | {r.get('wine', 0):.1f} | "
+                         f"{r['bytes'] / 1024:.0f}")
+        out.append(f"| {key[3]} | " + " | ".join(cells) + " |")
+    out.append("")
+    return out
+
+
+def report(options, steps, latency, continuous, settings):
     out = ["# Mirelo benchmark", ""]
     out.append(f"{WIDTH} x {HEIGHT}, Wine {settings['wine']}, {settings['cpus']} CPUs, load "
                f"average {settings['load_before']:.1f} before and {settings['load_after']:.1f} "
                f"after the run. Medians; the machine is shared, so compare figures of one run.")
     out.append("")
+    out += report_options(options)
     if steps:
         out += ["## Steps of one shot (mirelo_capture_bench.exe, ms)", "",
                 "| picture | rounds | CaptureDesktop | to 24 bits (GDI+ bitmap + BitBlt) | save PNG "
@@ -537,6 +636,27 @@ def report(steps, latency, continuous, settings):
             out.append(f"| {r['picture']} | {r['rounds']} | {r['capture']:.1f} | {r['convert']:.1f} "
                        f"| {r['png']:.1f} | {r['jpeg']:.1f} | {r['png_bytes'] / 1024:.0f} KiB "
                        f"| {r['jpeg_bytes'] / 1024:.0f} KiB |")
+        out.append("")
+        out += ["## PNG: the program's writer beside the GDI+ save it replaces (same captures, ms)",
+                "", "GDI+: the 24-bit GDI+ bitmap and its PNG save, as encoder jobs made PNG "
+                "files before. Writer: the pixels by GetDIBits, then the PNG writer into a file "
+                "on the bands an encoder job alone would use.", "",
+                "| picture | GDI+ bitmap + save | GetDIBits + writer | writer / GDI+ "
+                "| bands | GDI+ size | writer size | size writer / GDI+ |",
+                "|---|---:|---:|---:|---:|---:|---:|---:|"]
+        for r in steps:
+            gdiplus = r["convert"] + r["png"]
+            new = r["pixels"] + r["new_png"]
+            out.append(f"| {r['picture']} | {gdiplus:.1f} | {new:.1f} | {new / gdiplus:.2f} "
+                       f"| {r['new_bands']:.0f} | {r['png_bytes'] / 1024:.0f} KiB "
+                       f"| {r['new_png_bytes'] / 1024:.0f} KiB "
+                       f"| {r['new_png_bytes'] / r['png_bytes']:.2f} |")
+        out.append("")
+        out += ["## PNG writer on fixed band counts, one image (mirelo_capture_bench.exe, ms)", "",
+                "| picture | 1 band | 2 bands | 4 bands | 8 bands |", "|---|---:|---:|---:|---:|"]
+        for r in steps:
+            out.append(f"| {r['picture']} | " + " | ".join(
+                f"{r['bands'][b]:.1f}" for b in (1, 2, 4, 8)) + " |")
         out.append("")
     if latency:
         out += ["## Hotkey press to finished file (mirelo.exe, single shots, ms)", "",
@@ -578,20 +698,26 @@ def report(steps, latency, continuous, settings):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", type=Path, required=True, help="Windows build folder")
+    parser.add_argument("--native-build", type=Path, required=True, help="native build folder")
     parser.add_argument("--out", type=Path, default=ROOT / "build" / "bench")
     parser.add_argument("--quick", action="store_true",
                         help="a short trial: 5 rounds, 5 presses, 3 s holds")
     parser.add_argument("--repeats", type=int, help="rounds of the step timings (25)")
     parser.add_argument("--presses", type=int, help="hotkey presses per picture and format (20)")
     parser.add_argument("--hold", type=float, help="seconds the hotkey is held per series (10)")
-    parser.add_argument("--only", choices=("steps", "latency", "continuous"), action="append",
+    parser.add_argument("--only", choices=("options", "steps", "latency", "continuous"),
+                        action="append",
                         help="run only this part (may be given more than once)")
     args = parser.parse_args()
     build, out_dir = args.build.resolve(), args.out.resolve()
-    for exe in ("mirelo.exe", "mirelo_capture_bench.exe", "mirelo_show_picture.exe"):
+    native_build = args.native_build.resolve()
+    for exe in ("mirelo.exe", "mirelo_capture_bench.exe", "mirelo_show_picture.exe",
+                "mirelo_e2e_helper.exe", "png_options_bench.exe"):
         if not (build / exe).exists():
             sys.exit(f"{build / exe} is missing: build the Windows tree first (tools/bench.sh)")
-    only = set(args.only or ("steps", "latency", "continuous"))
+    if not (native_build / "png_options_bench").exists():
+        sys.exit(f"{native_build / 'png_options_bench'} is missing: build it first (tools/bench.sh)")
+    only = set(args.only or ("options", "steps", "latency", "continuous"))
     repeats, presses, hold = (5, 5, 3) if args.quick else (25, 20, 10)
     repeats, presses, hold = args.repeats or repeats, args.presses or presses, args.hold or hold
 
@@ -605,13 +731,17 @@ def main():
     settings = dict(cpus=os.cpu_count(), load_before=os.getloadavg()[0], hold=hold,
                     wine=subprocess.run(["wine", "--version"], capture_output=True,
                                         text=True).stdout.strip())
-    session = WineSession(out_dir)
+    session = WineSession(out_dir, build)
     # A signal ends the run through the finally below, which stops what was started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     signal.signal(signal.SIGHUP, lambda *_: sys.exit(129))
     steps = latency = continuous = []
+    options = {}
     try:
         session.start()
+        if "options" in only:
+            # Fewer writes than the other steps: the table has many cases, each a whole image.
+            options = bench_options(session, build, native_build, pictures, max(3, repeats // 3))
         if "steps" in only:
             steps = bench_steps(session, build, pictures, repeats)
         if "latency" in only:
@@ -623,7 +753,7 @@ def main():
     finally:
         session.stop()
     settings["load_after"] = os.getloadavg()[0]
-    text = report(steps, latency, continuous, settings)
+    text = report(options, steps, latency, continuous, settings)
     (out_dir / "bench_results.md").write_text(text, encoding="utf-8")
     print(text)
     log(f"written to {out_dir / 'bench_results.md'}")

@@ -11,3 +11,9 @@ target_link_options(mirelo_show_picture PRIVATE -municode -static -static-libgcc
 add_executable(mirelo_capture_bench WIN32 ${CMAKE_SOURCE_DIR}/bench/capture_bench_win.cpp)
 target_link_libraries(mirelo_capture_bench PRIVATE mirelo_win)
 target_link_options(mirelo_capture_bench PRIVATE -municode -static -static-libgcc -static-libstdc++)
+
+# The PNG writer's filters, levels and band counts on the benchmark's pictures; the same source
+# is built natively too (cmake/native.cmake), so that both can be set side by side.
+add_executable(png_options_bench ${CMAKE_SOURCE_DIR}/bench/png_options_bench.cpp)
+target_link_libraries(png_options_bench PRIVATE mirelo_core)
+target_link_options(png_options_bench PRIVATE -static -static-libgcc -static-libstdc++)

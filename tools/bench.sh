@@ -3,13 +3,17 @@
 #
 #   tools/bench.sh [--quick] [--only steps|latency|continuous] [--out DIR] ...
 #
-# The build goes to build/bench-win (MIRELO_BENCH_BUILD overrides it); the results to
-# build/bench/bench_results.md. Every other argument is handed to bench/run_bench.py, which
+# The builds go to build/bench-win and build/bench-native (MIRELO_BENCH_BUILD and
+# MIRELO_BENCH_NATIVE_BUILD override them); the results to build/bench/bench_results.md. Every other argument is handed to bench/run_bench.py, which
 # starts its own Xvfb, Wine prefix and desktop and stops exactly those at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${MIRELO_BENCH_BUILD:-$root/build/bench-win}
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" --target mirelo mirelo_capture_bench mirelo_show_picture
-exec python3 "$root/bench/run_bench.py" --build "$build" "$@"
+cmake --build "$build" --target mirelo mirelo_capture_bench mirelo_show_picture \
+    mirelo_e2e_helper png_options_bench
+native=${MIRELO_BENCH_NATIVE_BUILD:-$root/build/bench-native}
+cmake -S "$root" -B "$native" -G Ninja >/dev/null
+cmake --build "$native" --target png_options_bench
+exec python3 "$root/bench/run_bench.py" --build "$build" --native-build "$native" "$@"
