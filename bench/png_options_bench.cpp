@@ -17,7 +17,6 @@
 #include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "capture/band_runner.h"
@@ -65,20 +64,6 @@ bool ReadBmp(const char* path, Picture& picture) {
     }
     return true;
 }
-
-class ThreadBandRunner : public BandRunner {
-  public:
-    void Run(size_t count, const std::function<void(size_t)>& task) override {
-        std::vector<std::thread> threads;
-        for (size_t i = 1; i < count; ++i) {
-            threads.emplace_back(task, i);
-        }
-        task(0);
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-    }
-};
 
 class CountingSink : public ByteSink {
   public:

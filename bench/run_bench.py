@@ -580,6 +580,12 @@ def bench_continuous(session, build, pictures, intervals, thread_counts, hold):
 # ---------------------------------------------------------------------------------------------
 # The report.
 
+def option_cells(options, key):
+    """Native ms, Wine ms and KiB of one case, for every picture."""
+    return " | ".join(f"{table[key].get('native', 0):.1f} | {table[key].get('wine', 0):.1f} | "
+                      f"{table[key]['bytes'] / 1024:.0f}" for table in options.values())
+
+
 def report_options(options):
     out = []
     if not options:
@@ -596,12 +602,7 @@ def report_options(options):
     for key in keys:
         if key[3] != 1:
             continue
-        cells = []
-        for n in names:
-            r = options[n][key]
-            cells.append(f"{r.get('native', 0):.1f} | {r.get('wine', 0):.1f} | "
-                         f"{r['bytes'] / 1024:.0f}")
-        out.append(f"| {key[0]} | {key[1]} | {key[2]} | " + " | ".join(cells) + " |")
+        out.append(f"| {key[0]} | {key[1]} | {key[2]} | {option_cells(options, key)} |")
     out.append("")
     # The band series is written with the program's own choice of filter and level.
     chosen = next(k for k in keys if k[3] != 1)[:3]
@@ -610,12 +611,7 @@ def report_options(options):
             "", "| bands | " + " | ".join(f"{n} native ms | {n} Wine ms | {n} KiB" for n in names)
             + " |", "|---:|" + "---:|---:|---:|" * len(names)]
     for key in band_keys:
-        cells = []
-        for n in names:
-            r = options[n][key]
-            cells.append(f"{r.get('native', 0):.1f} | {r.get('wine', 0):.1f} | "
-                         f"{r['bytes'] / 1024:.0f}")
-        out.append(f"| {key[3]} | " + " | ".join(cells) + " |")
+        out.append(f"| {key[3]} | {option_cells(options, key)} |")
     out.append("")
     return out
 

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <thread>
+#include <vector>
 
 class BandRunner {
   public:
@@ -18,6 +20,23 @@ class SerialBandRunner : public BandRunner {
     void Run(size_t count, const std::function<void(size_t)>& task) override {
         for (size_t i = 0; i < count; ++i) {
             task(i);
+        }
+    }
+};
+
+// Every band but the first on a thread of its own, the first on the calling thread.
+class ThreadBandRunner : public BandRunner {
+  public:
+    void Run(size_t count, const std::function<void(size_t)>& task) override {
+        std::vector<std::thread> threads;
+        for (size_t i = 1; i < count; ++i) {
+            threads.emplace_back(task, i);
+        }
+        if (count > 0) {
+            task(0);
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
         }
     }
 };

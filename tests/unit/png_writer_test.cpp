@@ -13,7 +13,6 @@
 #include <optional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "capture/band_runner.h"
@@ -199,20 +198,6 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& stream) {
     inflateEnd(&z);
     return out;
 }
-
-// Each band on a thread of its own, as the program runs them.
-class ThreadBandRunner : public BandRunner {
-  public:
-    void Run(size_t count, const std::function<void(size_t)>& task) override {
-        std::vector<std::thread> threads;
-        for (size_t i = 0; i < count; ++i) {
-            threads.emplace_back(task, i);
-        }
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-    }
-};
 
 std::vector<uint8_t> Write(const TestImage& image, int bands, const PngOptions& options = {}) {
     ThreadBandRunner runner;
