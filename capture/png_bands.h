@@ -7,7 +7,8 @@
 
 // Below this many rows a band's own thread costs more than it saves.
 inline constexpr int MIN_BAND_ROWS = 64;
-// More bands than this gain nothing measurable at the screen sizes we meet.
+// At 1920 x 1080, 16 bands were at best a few milliseconds faster than 8 under Wine and in
+// one run much slower (thread starts); 8 take a 1080p shot well under 25 ms.
 inline constexpr int MAX_BANDS = 8;
 
 // Bands for an image of `height` rows when `busy` threads are deflating already: one for each
