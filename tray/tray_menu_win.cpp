@@ -7,6 +7,7 @@
 #include "app/mirelo_app_win.h"
 #include "app/settings.h"
 #include "capture/capture_sources_win.h"
+#include "capture/full_path.h"
 #include "dialogs/setting_dialog_win.h"
 #include "framework/file_system_win.h"
 #include "framework/sync_win.h"
@@ -30,6 +31,12 @@ constexpr UINT TRAY_MENU_FLAGS = TPM_BOTTOMALIGN | TPM_RIGHTALIGN | TPM_RIGHTBUT
 std::atomic<int32_t> settingsCommandDepth{0};
 std::atomic<int32_t> exitCommandDepth{0};
 
+// The folder that shots go to, as the shell should open it: a relative setting names no save
+// folder (nothing is ever saved there), only whatever the current folder happens to be.
+bool IsOpenableSaveFolder(const std::wstring& folder) {
+    return IsFullPath(folder) && fw::IsExistingFolder(folder);
+}
+
 MenuStateInput CurrentMenuInput() {
     const CMireloApp& app = App();
     MenuStateInput input;
@@ -37,7 +44,7 @@ MenuStateInput CurrentMenuInput() {
     input.PresetVisible = !IsEmpty(app.SSRect) && VisiblePartOfRect(app.SSRect) != nullptr;
     input.SetRangeOnNextHotKey = app.SetRangeOnNextHotKey != 0;
     input.Continuous = app.Continuous != 0;
-    input.SaveFolderIsDirectory = fw::IsExistingFolder(app.SaveDirectory);
+    input.SaveFolderIsDirectory = IsOpenableSaveFolder(app.SaveDirectory);
     return input;
 }
 
@@ -153,7 +160,7 @@ void CMainFrame::OnOpenSaveFolder() {
     // have become a file or a program, which the shell would open or run. Only a folder is
     // handed on.
     const std::wstring folder = App().SaveDirectory;
-    if (!fw::IsExistingFolder(folder)) {
+    if (!IsOpenableSaveFolder(folder)) {
         return;
     }
     ::ShellExecuteW(nullptr, nullptr, folder.c_str(), nullptr, nullptr, SW_SHOW);

@@ -490,6 +490,13 @@ class TrayMenuTest(MenuUser, harness.MireloTestCase):
         titles = [name for name, _ in visible_windows(self.session).values()]
         self.assertFalse([t for t in titles if "Notepad" in t or t == "tool.exe"], titles)
 
+    def test_open_save_folder_is_grey_for_a_relative_folder(self):
+        # "." is a folder wherever the program runs, but no shot is ever saved there.
+        self.start_program(SaveDirectory=".")
+        menu = self.open_menu()
+        self.assertFalse(menu.is_enabled(OPEN_FOLDER))
+        self.close_menu(menu)
+
     def test_settings_opens_the_dialog_and_exit_ends_the_program(self):
         self.start_program()
         menu = self.open_menu()
