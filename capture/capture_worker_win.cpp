@@ -18,8 +18,8 @@
 #include "capture/image_encoding_win.h"
 #include "capture/png_file_win.h"
 #include "capture/rect.h"
+#include "capture/shot_file_win.h"
 #include "capture/shot_names.h"
-#include "framework/file_system_win.h"
 #include "framework/gdiplus_win.h"
 #include "framework/sync_win.h"
 #include "framework/thread_win.h"
@@ -69,16 +69,6 @@ bool WaitForFirstOf(HANDLE wanted, HANDLE quit) {
     return ::WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0;
 }
 
-// The moment of capture on all three times. A file that cannot be reopened keeps the times of
-// its writing; it is saved all the same.
-void StampFileTimes(const std::wstring& path, const FILETIME& time) {
-    fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file) {
-        ::SetFileTime(file.Get(), &time, &time, &time);
-    }
-}
-
 }  // namespace
 
 unsigned CaptureThreadProc(void* mainFrame) {
@@ -115,40 +105,32 @@ unsigned CaptureThreadProc(void* mainFrame) {
 namespace {
 
 // The job's image as a PNG by our own writer, which is several times faster than GDI+'s.
-bool SavePng(EncodeJob& job) {
+bool SavePng(EncodeJob& job, ShotFile& file) {
     const ImagePixels pixels(job.Image.get());
     // The screen-format image is no longer needed; let it go before the slow encoding.
     job.Image.reset();
-    if (pixels.Rows().Top == nullptr) {
-        return false;
-    }
-    fw::UniqueFile file(::CreateFileW(job.Path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file && WritePngFile(pixels.Rows(), file.Get());
+    return pixels.Rows().Top != nullptr && WritePngFile(pixels.Rows(), file.Handle());
 }
 
 // The job's image through GDI+ with the job's encoder; every GDI+ object is gone on return.
-bool SaveWithGdiplus(EncodeJob& job) {
+bool SaveWithGdiplus(EncodeJob& job, ShotFile& file) {
     fw::UniqueGdipBitmap bitmap = CopyTo24BitBitmap(job.Image.get());
     job.Image.reset();
-    return bitmap && gdip::GdipSaveImageToFile(bitmap.get(), job.Path.c_str(), job.EncoderClsid,
-                                               nullptr) == Gdiplus::Ok;
+    return bitmap && SaveBitmap(bitmap.get(), job.EncoderClsid, file);
 }
 
 // Writes the job's file and reports it.
 void WriteShot(EncodeJob& job, HWND window) {
-    // A failed save may leave a partly written file behind (a full disk). Only what this save
-    // created is removed; a file that was there before is not ours to delete.
-    const bool existedBefore = fw::PathExists(job.Path);
+    // Whatever fails, the temporary file goes with `file`, and a file that was there under the
+    // shot name before is left as it was.
+    ShotFile file(job.Path);
     const bool png = job.EncoderClsid == &job.Owner->PngEncoderClsid;
-    if (!(png ? SavePng(job) : SaveWithGdiplus(job))) {
-        if (!existedBefore) {
-            ::DeleteFileW(job.Path.c_str());
-        }
+    const bool saved = file.IsOpen() && (png ? SavePng(job, file) : SaveWithGdiplus(job, file)) &&
+                       file.Commit(job.CaptureTime);
+    if (!saved) {
         ::PostMessageW(window, WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
         return;
     }
-    StampFileTimes(job.Path, job.CaptureTime);
     ::PostMessageW(window, WM_SHOT_SAVED, 0, 0);
     if (job.Beep != 0) {
         ::PlaySoundW(MAKEINTRESOURCEW(IDR_SHOT_SOUND), ::GetModuleHandleW(nullptr),

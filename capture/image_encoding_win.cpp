@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "framework/com_ptr_win.h"
+
 CLSID FindImageEncoder(const wchar_t* mimeType) {
     CLSID found{};
     UINT count = 0;
@@ -50,4 +52,27 @@ fw::UniqueGdipBitmap CopyTo24BitBitmap(const CBMDC* image) {
         }
     }
     return bitmap;
+}
+
+bool SaveBitmap(Gdiplus::GpBitmap* bitmap, const CLSID* encoder, ShotFile& file) {
+    // GDI+ saves to a path or a stream; the shot file is a handle, so the encoder writes into
+    // memory and the bytes go to the file in one piece.
+    fw::ComPtr<IStream> stream;
+    if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.Put())) ||
+        gdip::GdipSaveImageToStream(bitmap, stream.Get(), encoder, nullptr) != Gdiplus::Ok) {
+        return false;
+    }
+    STATSTG facts{};
+    HGLOBAL memory = nullptr;
+    if (FAILED(stream->Stat(&facts, STATFLAG_NONAME)) ||
+        FAILED(::GetHGlobalFromStream(stream.Get(), &memory))) {
+        return false;
+    }
+    const void* bytes = ::GlobalLock(memory);
+    if (bytes == nullptr) {
+        return false;
+    }
+    const bool written = file.Write(bytes, static_cast<size_t>(facts.cbSize.QuadPart));
+    ::GlobalUnlock(memory);
+    return written;
 }

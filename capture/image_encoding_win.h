@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "capture/bmdc_win.h"
+#include "capture/shot_file_win.h"
 #include "framework/gdiplus_win.h"
 
 // The CLSID of the first GDI+ encoder whose MIME type is exactly mimeType (whole text, case
@@ -14,3 +15,7 @@ CLSID FindImageEncoder(const wchar_t* mimeType);
 // A 24-bit GDI+ copy of the image's pixels, so that files carry no alpha whatever the screen
 // depth; null when GDI+ cannot make one (an image of size 0 among others).
 fw::UniqueGdipBitmap CopyTo24BitBitmap(const CBMDC* image);
+
+// Encodes the bitmap with the GDI+ encoder, with its default parameters, and writes the bytes
+// to the shot file; false when either step fails.
+bool SaveBitmap(Gdiplus::GpBitmap* bitmap, const CLSID* encoder, ShotFile& file);

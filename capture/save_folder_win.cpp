@@ -9,6 +9,7 @@
 #include "app/mirelo_app_win.h"
 #include "capture/full_path.h"
 #include "capture/shot_names.h"
+#include "capture/stale_shot_files_win.h"
 #include "framework/file_system_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
@@ -88,6 +89,10 @@ bool CMainFrame::PrepareSaveFolder() {
     if (FolderPrepared != 0) {
         return true;
     }
+
+    // Before a prefix is reserved: the leftovers of a program that died in this same second
+    // would otherwise look held by the lock that this one takes.
+    RemoveStaleShotFiles(folder);
 
     const uint64_t seconds = CurrentUnixSeconds();
     LockFile.Reset();  // the old lock file goes with its handle

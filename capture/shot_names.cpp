@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "app/settings.h"
 #include "capture/join_path.h"
@@ -17,6 +18,10 @@ std::wstring Widen(const char* text) {
     return wide;
 }
 
+bool IsAsciiDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
 }  // namespace
 
 uint64_t UnixSecondsFromFileTime(uint64_t fileTimeTicks) {
@@ -25,8 +30,8 @@ uint64_t UnixSecondsFromFileTime(uint64_t fileTimeTicks) {
 
 std::wstring ShotPrefix(uint64_t seconds) {
     char text[32];
-    std::snprintf(text, sizeof(text), "mlo-%lld-", static_cast<long long>(seconds));
-    return Widen(text);
+    std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(seconds));
+    return SHOT_NAME_START + Widen(text) + L'-';
 }
 
 std::wstring ShotFilePath(const std::wstring& folder, const std::wstring& prefix, int32_t number,
@@ -37,11 +42,64 @@ std::wstring ShotFilePath(const std::wstring& folder, const std::wstring& prefix
 }
 
 std::wstring LockFilePath(const std::wstring& folder, const std::wstring& prefix) {
-    return JoinPath(folder, prefix + L".tmp");
+    return JoinPath(folder, prefix + TEMPORARY_FILE_EXTENSION);
 }
 
 std::wstring ShotSearchPattern(const std::wstring& folder, const std::wstring& prefix) {
     return JoinPath(folder, prefix + L"*.*");
+}
+
+std::wstring TemporaryShotPath(const std::wstring& shotPath) {
+    return shotPath + TEMPORARY_FILE_EXTENSION;
+}
+
+std::wstring TemporaryShotSearchPattern(const std::wstring& folder) {
+    return JoinPath(folder, SHOT_NAME_START + (L'*' + std::wstring(TEMPORARY_FILE_EXTENSION)));
+}
+
+std::wstring PrefixOfTemporaryShotName(const std::wstring& name) {
+    // Read back to front: ".tmp", the extension, the number, then the prefix, which is
+    // "mlo-", the seconds (negative before 1970) and "-".
+    std::wstring_view rest = name;
+    auto cutEnd = [&rest](std::wstring_view end) {
+        if (!rest.ends_with(end)) {
+            return false;
+        }
+        rest.remove_suffix(end.size());
+        return true;
+    };
+    if (!cutEnd(TEMPORARY_FILE_EXTENSION) ||
+        !(cutEnd(ShotExtension(FORMAT_PNG)) || cutEnd(ShotExtension(FORMAT_JPEG)))) {
+        return {};
+    }
+    auto digitsAtEnd = [&rest] {
+        size_t count = 0;
+        while (count < rest.size() && IsAsciiDigit(rest[rest.size() - 1 - count])) {
+            ++count;
+        }
+        return count;
+    };
+    const size_t numberDigits = digitsAtEnd();
+    if (numberDigits < SHOT_NUMBER_DIGITS) {
+        return {};
+    }
+    rest.remove_suffix(numberDigits);
+    const size_t prefixLength = rest.size();
+    if (!cutEnd(L"-")) {
+        return {};
+    }
+    const size_t secondsDigits = digitsAtEnd();
+    if (secondsDigits == 0) {
+        return {};
+    }
+    rest.remove_suffix(secondsDigits);
+    if (rest.ends_with(L"--")) {
+        rest.remove_suffix(1);  // the sign
+    }
+    if (rest != SHOT_NAME_START) {
+        return {};
+    }
+    return name.substr(0, prefixLength);
 }
 
 int32_t ShotNumberOfName(const std::wstring& name, size_t prefixLength) {
@@ -52,7 +110,7 @@ int32_t ShotNumberOfName(const std::wstring& name, size_t prefixLength) {
     int32_t value = 0;
     for (size_t i = prefixLength; i < stem.size(); ++i) {
         const wchar_t c = stem[i];
-        if (c < L'0' || c > L'9') {
+        if (!IsAsciiDigit(c)) {
             return -1;
         }
         value = value * 10 + static_cast<int32_t>(c - L'0');

@@ -11,6 +11,10 @@ constexpr uint64_t UNIX_EPOCH_FILETIME_TICKS = 116444736000000000ULL;
 constexpr uint64_t FILETIME_TICKS_PER_SECOND = 10000000ULL;
 // Digits of the number field in a shot name.
 constexpr size_t SHOT_NUMBER_DIGITS = 8;
+// How every shot name, and so every prefix, begins.
+constexpr wchar_t SHOT_NAME_START[] = L"mlo-";
+// Ends the names of the program's own temporary files: lock files and shots being written.
+constexpr wchar_t TEMPORARY_FILE_EXTENSION[] = L".tmp";
 
 // Whole seconds since 1970 of a FILETIME value, computed in unsigned 64-bit arithmetic, so a
 // time before 1970 wraps around instead of going negative.
@@ -28,6 +32,20 @@ std::wstring LockFilePath(const std::wstring& folder, const std::wstring& prefix
 
 // What the folder enumeration is asked for: every entry whose name begins with the prefix.
 std::wstring ShotSearchPattern(const std::wstring& folder, const std::wstring& prefix);
+
+// Where a shot is written before it takes its name: beside it, under its own name followed by
+// ".tmp". No shot name ends so, the numbering scan still reads the shot's number from it (the
+// number is taken whether the shot is finished or not), and the prefix it begins with tells
+// which program's it is.
+std::wstring TemporaryShotPath(const std::wstring& shotPath);
+
+// What the clean-up enumerates: every name that may be a temporary shot file, of any prefix.
+std::wstring TemporaryShotSearchPattern(const std::wstring& folder);
+
+// The prefix of a name that TemporaryShotPath makes ("mlo-<seconds>-<8 or more digits>" + a
+// format's extension + ".tmp"), compared exactly; empty for every other name, the lock files
+// among them, so that the clean-up never touches a file that is not a shot's.
+std::wstring PrefixOfTemporaryShotName(const std::wstring& name);
 
 // The number a matched entry name carries, or -1 when the name is not a shot name: the name is
 // cut at its first ".", and what is left must be prefixLength characters followed by exactly

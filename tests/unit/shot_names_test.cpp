@@ -85,6 +85,73 @@ TEST(ShotNames, LockFileAndSearchPatternJoinTheFolderOnce) {
     }
 }
 
+TEST(ShotNames, ATemporaryShotNameBelongsToItsPrefixAndIsNoShotName) {
+    // Every shot the program can name, written under its temporary name: the clean-up finds
+    // the shot's prefix in it, the numbering scan the shot's number, and no shot name is it.
+    struct Shot {
+        std::wstring prefix;
+        int32_t number;
+        int32_t format;
+    };
+    const Shot shots[] = {
+        {PREFIX, 7, FORMAT_PNG},
+        {PREFIX, 0, FORMAT_JPEG},
+        {PREFIX, 123456789, FORMAT_PNG},  // past eight digits
+        {ShotPrefix(0), 99999999, FORMAT_JPEG},
+        {ShotPrefix(18446744073709551615ULL), 3, FORMAT_PNG},  // a clock before 1970
+    };
+    for (const Shot& shot : shots) {
+        for (const std::wstring folder : {L"C:\\shots", L"C:\\shots\\"}) {
+            const std::wstring inFolder = L"C:\\shots\\";
+            const std::wstring shotPath =
+                ShotFilePath(folder, shot.prefix, shot.number, shot.format);
+            const std::wstring temporary = TemporaryShotPath(shotPath);
+            ASSERT_EQ(temporary.rfind(inFolder, 0), 0u) << "in the shot's folder";
+            const std::wstring name = temporary.substr(inFolder.size());
+            EXPECT_EQ(PrefixOfTemporaryShotName(name), shot.prefix);
+            for (int32_t format : {FORMAT_PNG, FORMAT_JPEG}) {
+                for (int32_t number : {shot.number, shot.number + 1}) {
+                    EXPECT_NE(ShotFilePath(folder, shot.prefix, number, format), temporary);
+                }
+            }
+            if (shot.number <= 99999999) {
+                EXPECT_EQ(ShotNumberOfName(name, shot.prefix.size()), shot.number);
+            }
+        }
+    }
+    EXPECT_EQ(TemporaryShotSearchPattern(L"C:\\shots"), L"C:\\shots\\mlo-*.tmp");
+    EXPECT_EQ(TemporaryShotSearchPattern(L"C:\\shots\\"), L"C:\\shots\\mlo-*.tmp");
+}
+
+TEST(ShotNames, OnlyTheProgramsOwnTemporaryShotNamesHaveAPrefix) {
+    // What the clean-up's pattern also matches, and must leave alone.
+    const wchar_t* const others[] = {
+        L"mlo-1700000000-.tmp",                // a lock file
+        L"mlo--1-.tmp",                        // a lock file from before 1970
+        L"mlo-1700000000-00000007.png",        // a shot
+        L"mlo-1700000000-0000007.png.tmp",     // seven digits
+        L"mlo-1700000000-00000007.gif.tmp",    // no format of ours
+        L"mlo-1700000000-00000007.PNG.tmp",    // not in the program's own case
+        L"mlo-1700000000-00000007.png.TMP",    // nor here
+        L"mlo-1700000000-00000007.tmp",        // no extension
+        L"mlo-1700000000-00000007.png.x.tmp",  // something between
+        L"mlo-1700000000-0000000x.png.tmp",    // a non-digit
+        L"mlo-17000000x0-00000007.png.tmp",    // a non-digit in the seconds
+        L"mlo--00000007.png.tmp",              // no seconds
+        L"mlo---1-00000007.png.tmp",           // two signs
+        L"mlo-1-2-00000007.png.tmp",           // two numbers
+        L"mlo-1700000000_00000007.png.tmp",    // no hyphen before the number
+        L"xmlo-1700000000-00000007.png.tmp",   // not at the start
+        L"MLO-1700000000-00000007.png.tmp",    // another case
+        L"notes.tmp",
+        L".tmp",
+        L"",
+    };
+    for (const wchar_t* name : others) {
+        EXPECT_EQ(PrefixOfTemporaryShotName(name), L"") << name;
+    }
+}
+
 TEST(ShotNames, ScanCountsOnlyEightDigitsAfterThePrefix) {
     struct Case {
         std::wstring name;

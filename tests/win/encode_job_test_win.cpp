@@ -1,6 +1,6 @@
 // Encoder jobs and the capture worker writing real files: the 24-bit PNG and JPEG they produce,
-// the capture time on the file, the reports posted to the frame, and the clean-up after a failed
-// save.
+// the capture time on the file, the reports posted to the frame, the clean-up after a failed
+// save, and a name that is taken already.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -368,6 +368,7 @@ TEST_F(EncodeJobTest, WritesATwentyFourBitFileStampedWithTheCaptureTime) {
         {Kind::PNG, L"shot.png", &frame->PngEncoderClsid, 0},
         {Kind::JPEG, L"shot.jpg", &frame->JpegEncoderClsid, JPEG_TOLERANCE},
     };
+    std::vector<std::wstring> written;
     for (const Case& c : cases) {
         const std::wstring path = scratch / c.name;
         ImagePtr image = TwoColourImage();
@@ -387,6 +388,10 @@ TEST_F(EncodeJobTest, WritesATwentyFourBitFileStampedWithTheCaptureTime) {
         // no creation time and reads it back as the last-write time.
         WIN32_FILE_ATTRIBUTE_DATA data{};
         ASSERT_TRUE(::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+        EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN, 0u) << "written hidden, shown";
+        written.push_back(c.name);
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(NamesIn(scratch.Path()), written) << "nothing but the shots";
         const uint64_t captured = Ticks(KnownPastTime());
         EXPECT_EQ(Ticks(data.ftLastWriteTime), captured);
         EXPECT_EQ(Ticks(data.ftLastAccessTime), captured);
@@ -472,16 +477,45 @@ TEST_F(EncodeJobTest, AFailedSaveReportsAndLeavesNoFile) {
     }
 }
 
-TEST_F(EncodeJobTest, AFailedSaveLeavesAFileThatWasThereBefore) {
-    static const CLSID noEncoder{};
-    const std::wstring path = scratch / L"someone-elses.png";
-    ASSERT_TRUE(MakeFile(path));
-    Hand(NewJob(path, &noEncoder, TwoColourImage()));
+TEST_F(EncodeJobTest, AShotNeverReplacesWhatIsAlreadyThereUnderItsName) {
+    // Put there by another program between the numbering and the end of the writing.
+    static const char OTHERS[] = "someone else's bytes";
+    struct Case {
+        const char* name;
+        const wchar_t* file;
+        const CLSID* encoder;
+        bool folder;
+    };
+    const Case cases[] = {
+        {"a file, png", L"taken.png", &frame->PngEncoderClsid, false},
+        {"a file, jpeg", L"taken.jpg", &frame->JpegEncoderClsid, false},
+        {"a folder", L"folder.png", &frame->PngEncoderClsid, true},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = scratch / c.file;
+        if (c.folder) {
+            ASSERT_TRUE(::CreateDirectoryW(path.c_str(), nullptr));
+        } else {
+            std::ofstream(path.c_str(), std::ios::binary) << OTHERS;
+        }
+        Hand(NewJob(path, c.encoder, TwoColourImage()));
 
-    const std::vector<Posted> reports = Reports();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].wParam, static_cast<WPARAM>(NOTICE_SAVE_FAILED));
-    EXPECT_TRUE(PathExists(path));
+        const std::vector<Posted> reports = Reports();
+        ASSERT_EQ(reports.size(), 1u) << c.name;
+        EXPECT_EQ(reports[0].message, WM_APP_NOTICE) << c.name;
+        EXPECT_EQ(reports[0].wParam, static_cast<WPARAM>(NOTICE_SAVE_FAILED)) << c.name;
+        if (c.folder) {
+            EXPECT_TRUE(IsFolder(path)) << c.name;
+        } else {
+            const std::vector<unsigned char> bytes = ReadBytes(path);
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), OTHERS) << c.name;
+        }
+        EXPECT_EQ(NamesIn(scratch.Path()), std::vector<std::wstring>{c.file})
+            << c.name << ": its temporary file is gone";
+        EXPECT_EQ(FreeEncoderUnits(), ENCODER_THREADS) << c.name;
+        RemoveTree(path);
+        ::DeleteFileW(path.c_str());
+    }
 }
 
 TEST_F(EncodeJobTest, TheWorkerSavesOneShotPerRequestInTheChosenFormat) {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,7 +145,7 @@ class ScratchFolder {
     std::wstring path_;
 };
 
-// The names in a folder, "." and ".." left out.
+// The names in a folder in sorted order, "." and ".." left out.
 inline std::vector<std::wstring> NamesIn(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW entry{};
@@ -159,6 +160,7 @@ inline std::vector<std::wstring> NamesIn(const std::wstring& folder) {
         }
     } while (::FindNextFileW(find, &entry));
     ::FindClose(find);
+    std::sort(names.begin(), names.end());
     return names;
 }
 

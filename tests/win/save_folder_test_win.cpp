@@ -1,9 +1,11 @@
 // Save-folder preparation in a real folder: the reserved prefix and its lock file, the numbering
-// scan through the platform's enumeration, and the failures that reach the user as a notice.
+// scan through the platform's enumeration, the clean-up after programs that died while writing,
+// and the failures that reach the user as a notice.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -353,6 +355,65 @@ TEST_F(SaveFolderTest, TheLockFileIsHiddenWhileHeldAndGoesWithTheFrame) {
     frame.reset();
     EXPECT_FALSE(PathExists(lock));
     EXPECT_TRUE(NamesIn(scratch.Path()).empty());
+}
+
+TEST_F(SaveFolderTest, TemporaryShotFilesGoWhenNoRunningProgramHoldsTheirPrefix) {
+    // Another instance sharing the folder, which holds its prefix while it writes.
+    auto other = std::make_unique<TestFrame>();
+    ASSERT_TRUE(other->CreateWindowOnly());
+    ASSERT_TRUE(other->PrepareSaveFolder());
+    const std::wstring held = other->FilePrefix;
+    const std::wstring heldShot = held + L"00000000.png.tmp";
+    ASSERT_TRUE(MakeFile(scratch / heldShot, FILE_ATTRIBUTE_HIDDEN));
+    // A lock file that nobody holds, as a crash of the whole system leaves it.
+    const std::wstring crashed = PrefixFor(1002);
+    ASSERT_TRUE(MakeFile(scratch / (crashed + L".tmp"), FILE_ATTRIBUTE_HIDDEN));
+    // What is not a temporary shot file stays, whatever its prefix; a folder among them.
+    const std::vector<std::wstring> others = {
+        PrefixFor(1000) + L"00000002.png",       PrefixFor(1000) + L"00000001.png.tmp.bak",
+        PrefixFor(1000) + L"0000001.png.tmp",    L"notes.tmp",
+        PrefixFor(1000) + L"00000005.jpg.tmp.d",
+    };
+    for (const std::wstring& name : others) {
+        ASSERT_TRUE(MakeFile(scratch / name));
+    }
+    const std::wstring folderLikeAShot = PrefixFor(1000) + L"00000006.png.tmp";
+    ASSERT_TRUE(::CreateDirectoryW((scratch / folderLikeAShot).c_str(), nullptr));
+
+    // Left by programs that were killed: one long ago, one that wrote JPEG, one whose lock a
+    // crash left, and one for every second this preparation may reserve, whose leftovers must
+    // not pass for its own.
+    std::vector<std::wstring> stale = {
+        PrefixFor(1000) + L"00000003.png.tmp",
+        PrefixFor(1001) + L"00000004.jpg.tmp",
+        crashed + L"00000000.png.tmp",
+    };
+    const uint64_t first = NowUnixSeconds();
+    for (uint64_t s = first; s < first + CANDIDATE_SECONDS; ++s) {
+        if (PrefixFor(s) != held) {
+            stale.push_back(PrefixFor(s) + L"00000009.png.tmp");
+        }
+    }
+    for (const std::wstring& name : stale) {
+        ASSERT_TRUE(MakeFile(scratch / name, FILE_ATTRIBUTE_HIDDEN));
+    }
+
+    ASSERT_TRUE(frame->PrepareSaveFolder());
+    ASSERT_LT(ReservedSeconds(), first + CANDIDATE_SECONDS) << "the preparation was slow";
+    EXPECT_EQ(frame->ShotSequence.load(), -1) << "no leftover counts for the new prefix";
+
+    std::vector<std::wstring> expected = others;
+    expected.insert(expected.end(), {held + L".tmp", heldShot, crashed + L".tmp", folderLikeAShot,
+                                     frame->FilePrefix + L".tmp"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NamesIn(scratch.Path()), expected);
+
+    // Only a full preparation looks: a hotkey press on a prepared folder adds no search of it.
+    ASSERT_TRUE(MakeFile(scratch / stale[0], FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(frame->PrepareSaveFolder());
+    EXPECT_TRUE(PathExists(scratch / stale[0]));
+    EXPECT_TRUE(Notices().empty());
+    other.reset();
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#include "capture/shot_file_win.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "capture/shot_names.h"
+
+namespace {
+
+LARGE_INTEGER AsLargeInteger(const FILETIME& time) {
+    LARGE_INTEGER value{};
+    value.LowPart = time.dwLowDateTime;
+    value.HighPart = static_cast<LONG>(time.dwHighDateTime);
+    return value;
+}
+
+}  // namespace
+
+ShotFile::ShotFile(std::wstring shotPath)
+    : shotPath_(std::move(shotPath)),
+      temporaryPath_(TemporaryShotPath(shotPath_)),
+      // Shared with nobody: no one reads it half done, and no other program's clean-up can
+      // delete it while it is being written. Hidden, as it is no picture yet.
+      file_(::CreateFileW(temporaryPath_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_HIDDEN, nullptr)) {}
+
+ShotFile::~ShotFile() {
+    if (committed_) {
+        return;
+    }
+    if (file_) {
+        // Marked through the handle, so it is this very file that goes when the handle closes.
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        if (::SetFileInformationByHandle(file_.Get(), FileDispositionInfo, &disposition,
+                                         sizeof(disposition))) {
+            return;
+        }
+        file_.Reset();
+    }
+    // Closed already, between its last write and the rename that failed.
+    ::DeleteFileW(temporaryPath_.c_str());
+}
+
+bool ShotFile::Write(const void* bytes, size_t count) {
+    const auto* next = static_cast<const unsigned char*>(bytes);
+    while (count > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(file_.Get(), next, chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
+        next += written;
+        count -= written;
+    }
+    return true;
+}
+
+bool ShotFile::Commit(const FILETIME& captureTime) {
+    if (!file_) {
+        return false;
+    }
+    // A file whose times cannot be set keeps those of its writing; it is a shot all the same.
+    FILE_BASIC_INFO times{};
+    times.CreationTime = AsLargeInteger(captureTime);
+    times.LastAccessTime = times.CreationTime;
+    times.LastWriteTime = times.CreationTime;
+    ::SetFileInformationByHandle(file_.Get(), FileBasicInfo, &times, sizeof(times));
+
+    // Zero times leave the times as they are. Hidden must go, or the shot stays hidden; archive
+    // is what a newly made file carries, for backups.
+    FILE_BASIC_INFO visible{};
+    visible.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+    if (!::SetFileInformationByHandle(file_.Get(), FileBasicInfo, &visible, sizeof(visible))) {
+        return false;
+    }
+
+    // Closed before it takes its name, so that a program that opens it the moment it appears
+    // does not find it still open for writing. Without MOVEFILE_REPLACE_EXISTING the rename
+    // fails when the name is taken.
+    file_.Reset();
+    if (!::MoveFileExW(temporaryPath_.c_str(), shotPath_.c_str(), 0)) {
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
