@@ -36,21 +36,12 @@ def main():
         before = set(folder.glob("mlo-*")) if folder.is_dir() else set()
         screen.key(HOTKEY)
 
-        sizes = {}
-
         def new_shot():
-            # A shot counts once its size has held still for one poll: written, not writing.
+            # A shot takes its name only once it is written.
             if not folder.is_dir():
                 return None
-            done = []
-            for path in sorted(folder.glob("mlo-*")):
-                if path in before or path.suffix.lower() not in (".png", ".jpg"):
-                    continue
-                size = path.stat().st_size
-                if size > 0 and sizes.get(path) == size:
-                    done.append(path)
-                sizes[path] = size
-            return done
+            return [path for path in sorted(folder.glob("mlo-*"))
+                    if path not in before and path.suffix.lower() in (".png", ".jpg")]
         try:
             shots = harness.wait_for(new_shot, 30, 0.2, f"a shot file in {folder}")
         except harness.WaitTimeout as error:

@@ -103,24 +103,16 @@ def wait_for(predicate, timeout=10.0, interval=0.1, message="condition"):
 def wait_for_files(folder, pattern="*", count=1, timeout=10.0):
     """Waits until `folder` holds at least `count` files matching the glob; returns them sorted.
 
-    A file counts once it is non-empty and its size has stayed the same for one poll, so that a
-    file still being written is not handed out half done.
+    The program renames a shot to its name only once it is written, so a file that is there is
+    whole.
     """
     folder = Path(folder)
-    sizes = {}
 
     def ready():
         if not folder.is_dir():
             return None
-        done = []
-        for path in sorted(folder.glob(pattern)):
-            if not path.is_file():
-                continue
-            size = path.stat().st_size
-            if size > 0 and sizes.get(path) == size:
-                done.append(path)
-            sizes[path] = size
-        return done if len(done) >= count else None
+        found = [path for path in sorted(folder.glob(pattern)) if path.is_file()]
+        return found if len(found) >= count else None
 
     return wait_for(ready, timeout, 0.2, f"{count} file(s) {pattern} in {folder}")
 
@@ -203,6 +195,14 @@ class Image:
         if len(data) != width * height * 3:
             raise ValueError("truncated PPM raster")
         return cls(width, height, data)
+
+    @classmethod
+    def decode(cls, blob, kind):
+        """The picture in the bytes of a `kind` file ('png', 'jpg'), or None unless the whole
+        of it decodes: every warning counts, a file cut short among them."""
+        result = subprocess.run(["convert", "-regard-warnings", f"{kind}:-", "-depth", "8",
+                                 "ppm:-"], input=blob, capture_output=True)
+        return cls.from_ppm(result.stdout) if result.returncode == 0 else None
 
     @classmethod
     def load(cls, path):

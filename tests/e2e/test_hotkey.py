@@ -1,6 +1,7 @@
 """The hotkey end to end: what a press saves in each capture range, continuous shooting while the
-hotkey is held, the lock file, the single instance, a hotkey that another program holds, and
-ending the program while files are being written.
+hotkey is held, the lock file, the single instance, a hotkey that another program holds, ending
+the program while files are being written, shots that only ever appear whole, and the clean-up
+after a program that was killed while writing.
 
 Settings are put into the registry before the program starts, as a user's earlier run would
 have left them. The start-up balloon is switched off where pictures of the screen are compared,
@@ -12,6 +13,7 @@ import re
 import shutil
 import signal
 import tempfile
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -22,6 +24,8 @@ HELPER_EXE_NAME = "mirelo_e2e_helper.exe"
 
 HOTKEY = "ctrl+shift+F12"
 SHOT_NAME = re.compile(r"^mlo-(\d+)-(\d{8})\.(png|jpg)$")
+# A shot being written, or left half written by a program that was killed.
+TEMPORARY_SHOT_NAME = re.compile(r"^mlo-(-?\d+)-(\d{8,})\.(png|jpg)\.tmp$")
 PNG_END = b"\x00\x00\x00\x00IEND\xaeB`\x82"
 JPEG_START = b"\xff\xd8\xff"
 MAGENTA = (255, 0, 255)
@@ -35,6 +39,10 @@ STOPPED_WATCH_SECONDS = 1.5
 BALLOON_GONE_SECONDS = 25
 # The noise window leaves the taskbar free.
 NOISE_HEIGHT = harness.SCREEN_HEIGHT - 40
+# Random pixels make every file slow to encode, so that each stays long in the writing.
+NOISE = (0, 0, harness.SCREEN_WIDTH, NOISE_HEIGHT)
+# Shots a watcher reads during a series.
+WATCHED_SHOTS = 4
 
 
 def shot_files(folder, extension="png"):
@@ -52,6 +60,59 @@ def shot_files(folder, extension="png"):
 
 def is_whole_png(path):
     return path.read_bytes().endswith(PNG_END)
+
+
+def is_whole_shot(blob, extension):
+    """The bytes decode, every one of them, to a picture of the whole screen."""
+    image = harness.Image.decode(blob, extension)
+    return image is not None and (image.width, image.height) == (harness.SCREEN_WIDTH,
+                                                                 harness.SCREEN_HEIGHT)
+
+
+def temporary_shots(folder):
+    folder = Path(folder)
+    if not folder.is_dir():
+        return []
+    return sorted(p.name for p in folder.iterdir() if TEMPORARY_SHOT_NAME.match(p.name))
+
+
+def shot_names_by_prefix(folder):
+    """{prefix seconds: sorted shot names} of the folder, for a folder that several runs used."""
+    found = {}
+    for path in sorted(Path(folder).glob("mlo-*")):
+        m = SHOT_NAME.match(path.name)
+        if m:
+            found.setdefault(m.group(1), []).append(path.name)
+    return found
+
+
+class ShotWatcher(threading.Thread):
+    """Reads each file the moment a shot name shows in the folder, as an image viewer or a sync
+    client would, and keeps the bytes it read."""
+
+    def __init__(self, folder):
+        super().__init__(daemon=True)
+        self.folder = Path(folder)
+        self.seen = {}  # shot name -> the bytes read when it showed
+        self._stopping = threading.Event()
+
+    def run(self):
+        while not self._stopping.is_set():
+            try:
+                names = os.listdir(self.folder)
+            except FileNotFoundError:
+                names = []
+            for name in names:
+                if name not in self.seen and SHOT_NAME.match(name):
+                    try:
+                        self.seen[name] = (self.folder / name).read_bytes()
+                    except OSError:
+                        self.seen[name] = b""  # a shot that went again is no whole file either
+            self._stopping.wait(0.002)
+
+    def stop(self):
+        self._stopping.set()
+        self.join()
 
 
 def reddish_pixels(image, rect):
@@ -74,10 +135,15 @@ class HotKeyUser:
         self.addCleanup(self.stop_helpers)
 
     def start_with(self, **settings):
+        """Starts the program with these settings stored; returns once its hotkey works."""
         for name, value in settings.items():
             self.session.reg_add_setting(name, value)
         self.mirelo.start()
-        icon = self.screen.wait_for_tray_icon()
+        # The icon is added before the hotkey is registered and refreshed after: a press before
+        # the refresh may come before the registration. A start-up balloon may hide the icon
+        # for a while.
+        icon = self.screen.wait_for_tray_icon(names=("tray_normal",),
+                                              timeout=BALLOON_GONE_SECONDS)
         self.mirelo.focus_desktop()
         return icon
 
@@ -165,9 +231,6 @@ class HotKeyUser:
 class HotKeyTest(HotKeyUser, harness.MireloTestCase):
     def test_first_press_creates_the_folder_saves_the_screen_and_numbers_on(self):
         self.start_with(ShowBalloonOnStartup=0)
-        # The icon is added before the hotkey is registered and refreshed after: wait for the
-        # refreshed one.
-        self.screen.wait_for_tray_icon(names=("tray_normal",))
         self.assertFalse(Path(self.folder).exists(), "the folder exists before the first press")
 
         started = time.time()
@@ -326,12 +389,11 @@ class HotKeyTest(HotKeyUser, harness.MireloTestCase):
         self.assertEqual(name, "tray_error")
 
     def test_ending_while_files_are_written_leaves_only_whole_files(self):
-        # Random pixels make every file slow to encode; one encoder makes the shots queue up.
-        noise = (0, 0, harness.SCREEN_WIDTH, NOISE_HEIGHT)
-        self.start_helper("noise", *map(str, noise))
+        # One encoder makes the shots queue up.
+        self.start_helper("noise", *map(str, NOISE))
         self.start_with(Continuous=1, EncoderThreads=1, ShowBalloonOnStartup=0)
         # Without the taskbar, where the tray icon flashes with every file.
-        screen = self.screen.screenshot().crop(*noise)
+        screen = self.screen.screenshot().crop(*NOISE)
 
         self.screen.key_down(HOTKEY)
         try:
@@ -352,8 +414,61 @@ class HotKeyTest(HotKeyUser, harness.MireloTestCase):
         last = harness.Image.load(shots[max(shots)])
         self.assertEqual((last.width, last.height),
                          (harness.SCREEN_WIDTH, harness.SCREEN_HEIGHT))
-        self.assertEqual(last.crop(*noise).data, screen.data)
+        self.assertEqual(last.crop(*NOISE).data, screen.data)
         self.assertEqual(self.lock_files(), [])
+
+    def test_a_watcher_reads_only_whole_shots_while_a_series_is_written(self):
+        self.start_helper("noise", *map(str, NOISE))
+        for format_value, extension in ((0, "png"), (1, "jpg")):
+            with self.subTest(extension):
+                self.restart_clean(Continuous=1, SSFormat=format_value, ShowBalloonOnStartup=0)
+                watcher = ShotWatcher(self.folder)
+                watcher.start()
+                try:
+                    self.screen.key_down(HOTKEY)
+                    try:
+                        harness.wait_for(lambda: len(watcher.seen) >= WATCHED_SHOTS, 60,
+                                         message=f"{WATCHED_SHOTS} shots")
+                    finally:
+                        self.screen.key_up(HOTKEY)
+                finally:
+                    watcher.stop()
+                broken = [name for name, blob in sorted(watcher.seen.items())
+                          if not is_whole_shot(blob, extension)]
+                self.assertEqual(broken, [], f"read before they were whole, of {len(watcher.seen)}")
+
+    def test_killed_while_writing_leaves_no_partial_shot_and_the_next_start_clears_up(self):
+        # The noise window keeps the desktop open for the second start.
+        self.start_helper("noise", *map(str, NOISE))
+        self.start_with(Continuous=1, EncoderThreads=4, ShowBalloonOnStartup=0)
+        pids = self.mirelo.pids()
+        self.screen.key_down(HOTKEY)
+        try:
+            harness.wait_for(lambda: shot_files(self.folder) and temporary_shots(self.folder), 60,
+                             0.01, "shots written and shots being written")
+            for pid in pids:
+                os.kill(pid, signal.SIGKILL)
+        finally:
+            self.screen.key_up(HOTKEY)
+        self.mirelo.kill()  # waits until it has gone
+
+        shots = shot_files(self.folder)
+        broken = [p.name for p in shots.values() if not is_whole_shot(p.read_bytes(), "png")]
+        self.assertEqual(broken, [], f"of {len(shots)}")
+        left = temporary_shots(self.folder)
+        self.assertNotEqual(left, [], "killed while no shot was being written")
+        self.assertEqual(self.lock_files(), [], "the lock goes with the program")
+
+        # The first shot of the next start prepares the folder, which removes what the killed
+        # program left, since no running program holds its prefix any more.
+        [killed] = shot_names_by_prefix(self.folder)
+        self.start_with(Continuous=0)
+        self.screen.key(HOTKEY)
+        names = harness.wait_for(lambda: len(shot_names_by_prefix(self.folder)) == 2 and
+                                 shot_names_by_prefix(self.folder), 15, message="the next shot")
+        self.assertEqual(temporary_shots(self.folder), [], f"left by the killed program: {left}")
+        self.assertEqual(names[killed], sorted(p.name for p in shots.values()))
+        self.assertEqual(len(self.lock_files()), 1)
 
 
 if __name__ == "__main__":
