@@ -38,7 +38,7 @@ ShotFile::~ShotFile() {
         }
         file_.Reset();
     }
-    // Closed already, between its last write and the rename that failed.
+    // Closed already, for the rename that failed, or not to be marked: removed by its name.
     ::DeleteFileW(temporaryPath_.c_str());
 }
 

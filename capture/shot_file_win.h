@@ -21,9 +21,9 @@ class ShotFile {
     ~ShotFile();
 
     bool IsOpen() const { return file_.IsValid(); }
-    // Open for writing, at its start, until Commit.
+    // Open for writing, at its start, until Commit: for writers that put their bytes on the
+    // file themselves.
     HANDLE Handle() const { return file_.Get(); }
-    const std::wstring& ShotPath() const { return shotPath_; }
 
     // Writes all of the bytes at the current position; false when any of them is refused.
     bool Write(const void* bytes, size_t count);

@@ -54,7 +54,7 @@ std::wstring TemporaryShotPath(const std::wstring& shotPath) {
 }
 
 std::wstring TemporaryShotSearchPattern(const std::wstring& folder) {
-    return JoinPath(folder, SHOT_NAME_START + (L'*' + std::wstring(TEMPORARY_FILE_EXTENSION)));
+    return JoinPath(folder, std::wstring(SHOT_NAME_START) + L'*' + TEMPORARY_FILE_EXTENSION);
 }
 
 std::wstring PrefixOfTemporaryShotName(const std::wstring& name) {

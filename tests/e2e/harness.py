@@ -225,6 +225,16 @@ class Image:
                 for y in range(top, bottom)]
         return Image(right - left, bottom - top, b"".join(rows))
 
+    def blanked(self, rect):
+        """A copy with the pixels inside rect (left, top, right, bottom) made black."""
+        left, top, right, bottom = rect
+        data = bytearray(self.data)
+        for y in range(max(top, 0), min(bottom, self.height)):
+            start = (y * self.width + max(left, 0)) * 3
+            end = (y * self.width + min(right, self.width)) * 3
+            data[start:end] = bytes(end - start)
+        return Image(self.width, self.height, bytes(data))
+
     def count(self, colour, rect=None):
         """Number of pixels of exactly `colour` inside rect (left, top, right, bottom)."""
         left, top, right, bottom = rect or (0, 0, self.width, self.height)

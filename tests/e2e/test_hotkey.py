@@ -76,14 +76,9 @@ def temporary_shots(folder):
     return sorted(p.name for p in folder.iterdir() if TEMPORARY_SHOT_NAME.match(p.name))
 
 
-def shot_names_by_prefix(folder):
-    """{prefix seconds: sorted shot names} of the folder, for a folder that several runs used."""
-    found = {}
-    for path in sorted(Path(folder).glob("mlo-*")):
-        m = SHOT_NAME.match(path.name)
-        if m:
-            found.setdefault(m.group(1), []).append(path.name)
-    return found
+def shot_names(folder):
+    """The names of every shot in the folder, whatever their prefix."""
+    return {path.name for path in Path(folder).glob("mlo-*") if SHOT_NAME.match(path.name)}
 
 
 class ShotWatcher(threading.Thread):
@@ -224,6 +219,13 @@ class HotKeyUser:
         expected = before.crop(*crop) if crop else before
         image = harness.Image.load(path)
         self.assertEqual((image.width, image.height), (expected.width, expected.height))
+        # The tray icon flashes after each saved file, so after an earlier shot it may show the
+        # one picture on the screen and the other in the shot: its square is left out.
+        icon = None if crop else self.screen.find_tray_icon(before)
+        if icon is not None:
+            _, left, top = icon
+            square = (left, top, left + 16, top + 16)
+            image, expected = image.blanked(square), expected.blanked(square)
         self.assertEqual(image.data, expected.data, f"{path.name} differs from the screen")
         return path
 
@@ -460,16 +462,15 @@ class HotKeyTest(HotKeyUser, harness.MireloTestCase):
         self.assertEqual(self.lock_files(), [], "the lock goes with the program")
 
         # The first shot of the next start prepares the folder, which removes what the killed
-        # program left, since no running program holds its prefix any more.
-        [killed] = shot_names_by_prefix(self.folder)
+        # program left, since no running program holds its prefix any more. (Within the same
+        # second the new start takes the same prefix.)
+        killed = shot_names(self.folder)
         self.start_with(Continuous=0)
         self.screen.key(HOTKEY)
-        names = harness.wait_for(lambda: len(shot_names_by_prefix(self.folder)) == 2 and
-                                 shot_names_by_prefix(self.folder), 15, message="the next shot")
+        harness.wait_for(lambda: shot_names(self.folder) - killed, 15, message="the next shot")
         self.assertEqual(temporary_shots(self.folder), [], f"left by the killed program: {left}")
-        self.assertEqual(names[killed], sorted(p.name for p in shots.values()))
+        self.assertLessEqual(killed, shot_names(self.folder))
         self.assertEqual(len(self.lock_files()), 1)
-
 
 if __name__ == "__main__":
     unittest.main()
