@@ -5,17 +5,6 @@
 
 #include "capture/shot_names.h"
 
-namespace {
-
-LARGE_INTEGER AsLargeInteger(const FILETIME& time) {
-    LARGE_INTEGER value{};
-    value.LowPart = time.dwLowDateTime;
-    value.HighPart = static_cast<LONG>(time.dwHighDateTime);
-    return value;
-}
-
-}  // namespace
-
 ShotFile::ShotFile(std::wstring shotPath)
     : shotPath_(std::move(shotPath)),
       temporaryPath_(TemporaryShotPath(shotPath_)),
@@ -61,11 +50,7 @@ bool ShotFile::Commit(const FILETIME& captureTime) {
         return false;
     }
     // A file whose times cannot be set keeps those of its writing; it is a shot all the same.
-    FILE_BASIC_INFO times{};
-    times.CreationTime = AsLargeInteger(captureTime);
-    times.LastAccessTime = times.CreationTime;
-    times.LastWriteTime = times.CreationTime;
-    ::SetFileInformationByHandle(file_.Get(), FileBasicInfo, &times, sizeof(times));
+    ::SetFileTime(file_.Get(), &captureTime, &captureTime, &captureTime);
 
     // Zero times leave the times as they are. Hidden must go, or the shot stays hidden; archive
     // is what a newly made file carries, for backups.
