@@ -3,8 +3,44 @@
 #include <exception>
 
 #include "framework/application_win.h"
+#include "framework/dialog_placement.h"
 
 namespace fw {
+
+namespace {
+
+// Centres the dialog over its owner while the owner is on screen, else on the work area of the
+// monitor under the mouse cursor, and keeps it inside that monitor's work area.
+void PlaceOverOwner(HWND dialog) {
+    HWND owner = ::GetWindow(dialog, GW_OWNER);
+    const bool overOwner = owner != nullptr && ::IsWindowVisible(owner) && !::IsIconic(owner);
+    HMONITOR monitor = nullptr;
+    if (overOwner) {
+        monitor = ::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST);
+    } else {
+        POINT cursor{};
+        ::GetCursorPos(&cursor);
+        monitor = ::MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST);
+    }
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    RECT frame{};
+    if (!::GetMonitorInfoW(monitor, &info) || !::GetWindowRect(dialog, &frame)) {
+        return;  // left where the template put it
+    }
+    const RECT& work = info.rcWork;
+    RECT over = work;
+    if (overOwner && !::GetWindowRect(owner, &over)) {
+        over = work;
+    }
+    const int x =
+        PlaceOnAxis(frame.right - frame.left, {over.left, over.right}, {work.left, work.right});
+    const int y =
+        PlaceOnAxis(frame.bottom - frame.top, {over.top, over.bottom}, {work.top, work.bottom});
+    ::SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
 
 std::wstring WindowText(HWND window) {
     int length = ::GetWindowTextLengthW(window);
@@ -58,6 +94,8 @@ INT_PTR CALLBACK ModalDialog::DialogProcedure(HWND dialog, UINT message, WPARAM 
 INT_PTR ModalDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
+            // Before the dialog's own initialisation, which may choose another place.
+            PlaceOverOwner(handle_);
             return OnInitDialog() ? TRUE : FALSE;
         case WM_COMMAND: {
             int id = LOWORD(wParam);

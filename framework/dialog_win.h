@@ -15,7 +15,9 @@ class ModalDialog {
     virtual ~ModalDialog() = default;
 
     // Runs the dialog owned by the active window of this thread, or the application's main
-    // window when none is active. Returns the value given to EndDialog, or -1 on failure.
+    // window when none is active, centred over that owner when it is on screen and otherwise on
+    // the work area of the monitor under the mouse cursor (framework/dialog_placement.h).
+    // Returns the value given to EndDialog, or -1 on failure.
     INT_PTR DoModal();
 
     HWND Handle() const { return handle_; }

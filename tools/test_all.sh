@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both builds and runs every check:
 #   1. build build/native (unit tests) and build/windows (mirelo.exe, Windows tests)
-#   2. clang-format 14 over every *.h / *.cpp outside build/
-#   3. unit tests (native ctest)
-#   4. Windows tests (ctest under Wine, on a private Xvfb: tools/wine_session.sh)
-#   5. end-to-end tests (tests/e2e/run_e2e.py)
+#   2. the release: installer and portable zip in build/dist (tools/package.sh)
+#   3. clang-format 14 over every *.h / *.cpp outside build/
+#   4. unit tests (native ctest)
+#   5. Windows tests (ctest under Wine, on a private Xvfb: tools/wine_session.sh)
+#   6. end-to-end tests (tests/e2e/run_e2e.py), the installer's among them, on the products
+#      of step 2
 # The last line is "N passed, N failed": every test counts once, the format check counts once,
 # and a build that fails counts as one failure (its tests cannot run). Exit status 0 only when
 # nothing failed.
-# MIRELO_NATIVE_BUILD and MIRELO_WINDOWS_BUILD choose other build folders (relative to the
-# work tree or absolute).
+# MIRELO_NATIVE_BUILD and MIRELO_WINDOWS_BUILD choose other build folders, MIRELO_DIST_DIR
+# another folder for the release (relative to the work tree or absolute).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 native=${MIRELO_NATIVE_BUILD:-build/native}
 windows=${MIRELO_WINDOWS_BUILD:-build/windows}
+dist=${MIRELO_DIST_DIR:-build/dist}
 
 passed=0
 failed=0
@@ -65,6 +68,15 @@ else
     note "build windows" 0 1
 fi
 
+if [[ $windows_ok == 1 ]]; then
+    echo "== package"
+    if MIRELO_WINDOWS_BUILD="$windows" MIRELO_DIST_DIR="$dist" tools/package.sh; then
+        note "package" 1 0
+    else
+        note "package" 0 1
+    fi
+fi
+
 echo "== format"
 format=clang-format-14
 command -v "$format" >/dev/null || format=clang-format
@@ -104,7 +116,9 @@ if [[ $windows_ok == 1 ]]; then
         export MIRELO_E2E_TIMEOUT_SCALE=2
     fi
     # The harness stops everything it started when told to end (SIGTERM from timeout).
-    MIRELO_BUILD_DIR="$(cd "$windows" && pwd)" timeout --signal=TERM 2700 \
+    mkdir -p "$dist"
+    MIRELO_BUILD_DIR="$(cd "$windows" && pwd)" MIRELO_DIST_DIR="$(cd "$dist" && pwd)" \
+        timeout --signal=TERM 2700 \
         python3 tests/e2e/run_e2e.py 2>&1 | tee "$log_dir/e2e.log" || status=$?
     line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' "$log_dir/e2e.log" | tail -n1)
     if [[ -n $line ]]; then

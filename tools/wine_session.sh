@@ -9,9 +9,11 @@
 #
 # - Starts Xvfb on a free display (Xvfb picks it itself with -displayfd, so several sessions can
 #   start at the same moment without racing on display numbers), screen 1280x800x24, -noreset.
-# - Creates the prefix BUILD_DIR/wineprefix once (wineboot -i, CJK font replacements for the
-#   dialog font and "メイリオ", audio silenced) and reuses it on later runs; a marker file
-#   BUILD_DIR/wineprefix/.mirelo-prefix-ready tells that the set-up finished.
+# - Creates the prefix BUILD_DIR/wineprefix once (wineboot -i, audio silenced) and reuses it on
+#   later runs; a marker file BUILD_DIR/wineprefix/.mirelo-prefix-ready tells that the set-up
+#   finished. The marker holds the font set-up of tools/wine_fonts.txt (Japanese fonts for the
+#   dialog font and "メイリオ", Marlett for the title bars) that was made; when that file
+#   changes, an existing prefix gets the new fonts at its next use.
 # - Keeps the prefix's wineserver alive for the whole command (wineserver -p), so that the
 #   programs the command starts one after another do not each pay for a server start.
 # - Exports DISPLAY, WINEPREFIX and WINEDEBUG=-all for the command, which runs in the caller's
@@ -44,8 +46,10 @@ mkdir -p "$build_dir"
 build_dir=$(cd "$build_dir" && pwd)
 export WINEPREFIX="$build_dir/wineprefix"
 export WINEDEBUG=-all
-# A fresh prefix would otherwise offer to download Mono and Gecko, which we neither have nor need.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# A fresh prefix would otherwise offer to download Mono and Gecko, which we neither have nor need;
+# the menu builder would copy Start-menu shortcuts into the desktop menus of the Linux user.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
+fonts_file="$(cd "$(dirname "$0")" && pwd)/wine_fonts.txt"
 
 xvfb_pid=""
 command_pid=""
@@ -101,24 +105,43 @@ start_xvfb() {
     return 1
 }
 
+# The lines of tools/wine_fonts.txt without its comments, as the ready marker holds them.
+font_lines() {
+    grep -v -e '^#' -e '^[[:space:]]*$' "$fonts_file" || true
+}
+
 init_prefix() {
-    local marker="$WINEPREFIX/.mirelo-prefix-ready"
-    [[ -f $marker ]] && return 0
+    local marker="$WINEPREFIX/.mirelo-prefix-ready" wanted
+    wanted=$(font_lines)
+    [[ -f $marker && $(<"$marker") == "$wanted" ]] && return 0
     mkdir -p "$WINEPREFIX"
     # Serialise the set-up of one prefix between sessions that start together.
     exec 4>"$build_dir/.wineprefix.lock"
     flock 4
-    if [[ ! -f $marker ]]; then
-        wineboot -i >/dev/null 2>&1
-        local key='HKCU\Software\Wine\Fonts\Replacements' face
-        for face in 'MS Shell Dlg' 'MS Shell Dlg 2' 'メイリオ'; do
-            # Wine reads the arguments in the Unix locale's encoding; the face name is UTF-8.
-            LC_ALL=C.UTF-8 wine reg add "$key" /v "$face" /t REG_SZ /d 'Noto Sans CJK JP' /f >/dev/null
-        done
-        wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d '' /f >/dev/null
+    if [[ ! -f $marker || $(<"$marker") != "$wanted" ]]; then
+        if [[ ! -f $marker ]]; then
+            wineboot -i >/dev/null 2>&1
+            wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d '' /f >/dev/null
+        fi
+        # Also over a prefix that an earlier version made with other fonts.
+        local key='HKCU\Software\Wine\Fonts\Replacements' verb rest
+        while read -r verb rest; do
+            case $verb in
+                replace)
+                    # Wine reads the arguments in the Unix locale's encoding: the names are UTF-8.
+                    LC_ALL=C.UTF-8 wine reg add "$key" /v "${rest%%=*}" /t REG_SZ \
+                        /d "${rest#*=}" /f >/dev/null
+                    ;;
+                copy) cp "$rest" "$WINEPREFIX/drive_c/windows/Fonts/" ;;
+                *)
+                    echo "wine_session: $fonts_file: cannot read '$verb $rest'" >&2
+                    return 1
+                    ;;
+            esac
+        done <<<"$wanted"
         # Let the registry reach the disk before the prefix is called ready.
         wineserver -w
-        touch "$marker"
+        printf '%s\n' "$wanted" >"$marker"
     fi
     flock -u 4
     exec 4>&-

@@ -9,6 +9,8 @@ Environment variables:
                               tree). The Wine prefix is MIRELO_BUILD_DIR/wineprefix, shared with
                               tools/wine_session.sh (same ready marker and lock file).
     MIRELO_EXE                the program to test (default: MIRELO_BUILD_DIR/mirelo.exe).
+    MIRELO_DIST_DIR           the products of tools/package.sh, which the install tests run
+                              (default: build/dist under the work tree).
     MIRELO_E2E_ARTIFACTS      where a failing test leaves a picture of the screen
                               (default: MIRELO_BUILD_DIR/e2e-artifacts).
     MIRELO_E2E_TIMEOUT_SCALE  factor for every wait, for slow machines (default: 1).
@@ -53,11 +55,36 @@ APP_KEY = COMPANY_KEY + r"\Mirelo"
 SETTINGS_KEY = APP_KEY + r"\Settings"
 SAVE_FOLDER_NAME = "Mirelo画像"
 
-# Same marker and lock as tools/wine_session.sh, so that either one may create the prefix.
+# Same marker and lock as tools/wine_session.sh, so that either one may create the prefix. The
+# marker holds the font set-up that was made (FONTS_FILE without its comments).
 PREFIX_READY_MARKER = ".mirelo-prefix-ready"
 PREFIX_LOCK_NAME = ".wineprefix.lock"
-FONT_REPLACEMENTS = ("MS Shell Dlg", "MS Shell Dlg 2", "メイリオ")
-CJK_FONT = "Noto Sans CJK JP"
+FONTS_FILE = REPO_ROOT / "tools" / "wine_fonts.txt"
+FONT_REPLACEMENTS_KEY = r"HKCU\Software\Wine\Fonts\Replacements"
+# Off: Wine's mono and gecko installers (a new prefix would offer them), and the menu builder,
+# which would copy the Start-menu shortcuts that the installer makes into the desktop menus of
+# the Linux user.
+DLL_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d"
+
+
+def font_lines():
+    """The lines of FONTS_FILE, comments and blank lines left out."""
+    text = FONTS_FILE.read_text(encoding="utf-8")
+    return [line for line in text.splitlines() if line.strip() and not line.startswith("#")]
+
+
+def font_setup():
+    """([(face name, installed font)] to replace, [font file to copy]) of FONTS_FILE."""
+    replacements, copies = [], []
+    for line in font_lines():
+        verb, _, rest = line.partition(" ")
+        if verb == "replace":
+            replacements.append(tuple(rest.split("=", 1)))
+        elif verb == "copy":
+            copies.append(Path(rest))
+        else:
+            raise ValueError(f"{FONTS_FILE}: cannot read {line!r}")
+    return replacements, copies
 
 
 def build_dir():
@@ -74,6 +101,19 @@ def helper_exe():
     if not path.exists():
         raise FileNotFoundError(f"{path} is missing: build the Windows build first")
     return path
+
+
+def dist_dir():
+    return Path(os.environ.get("MIRELO_DIST_DIR", REPO_ROOT / "build" / "dist")).resolve()
+
+
+def dist_product(pattern):
+    """The one product of tools/package.sh whose name matches the glob, e.g. "*-setup.exe"."""
+    found = sorted(dist_dir().glob(pattern))
+    if len(found) != 1:
+        raise FileNotFoundError(f"expected one {pattern} in {dist_dir()}, found {len(found)}: "
+                                "run tools/package.sh first")
+    return found[0]
 
 
 def artifacts_dir():
@@ -391,7 +431,7 @@ class Session:
             "WINEPREFIX": str(self.prefix),
             "WINEDEBUG": "-all",
             # A new prefix would otherwise offer to install Mono and Gecko.
-            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            "WINEDLLOVERRIDES": DLL_OVERRIDES,
             # Wine decodes command-line arguments in the Unix locale: ours are UTF-8.
             "LC_ALL": "C.UTF-8",
         })
@@ -537,20 +577,31 @@ class Session:
 
     def _init_prefix(self):
         marker = self.prefix / PREFIX_READY_MARKER
-        if marker.exists():
+        wanted = "".join(line + "\n" for line in font_lines())
+
+        def ready():
+            return marker.exists() and marker.read_text(encoding="utf-8") == wanted
+
+        if ready():
             return
         self.prefix.mkdir(parents=True, exist_ok=True)
         with open(self.build_dir / PREFIX_LOCK_NAME, "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            if marker.exists():
+            if ready():
                 return
-            self.run(["wineboot", "-i"], timeout=300, check=True, capture=False)
-            for face in FONT_REPLACEMENTS:
-                self.wine("reg", "add", r"HKCU\Software\Wine\Fonts\Replacements", "/v", face,
-                          "/t", "REG_SZ", "/d", CJK_FONT, "/f", check=True)
-            self.wine("reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Audio", "/t",
-                      "REG_SZ", "/d", "", "/f", check=True)
-            marker.touch()
+            if not marker.exists():
+                self.run(["wineboot", "-i"], timeout=300, check=True, capture=False)
+                self.wine("reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Audio", "/t",
+                          "REG_SZ", "/d", "", "/f", check=True)
+            # Also over a prefix that an earlier version made with other fonts.
+            replacements, copies = font_setup()
+            for face, font in replacements:
+                self.wine("reg", "add", FONT_REPLACEMENTS_KEY, "/v", face, "/t", "REG_SZ",
+                          "/d", font, "/f", check=True)
+            for font_file in copies:
+                shutil.copyfile(font_file, self.prefix / "drive_c" / "windows" / "Fonts" /
+                                font_file.name)
+            marker.write_text(wanted, encoding="utf-8")
 
     def _keep_server(self):
         # Refused only when a server already runs for this prefix (for example under
@@ -938,6 +989,20 @@ class MireloTestCase(unittest.TestCase):
         self.session.reset_program_key()
         self.clear_default_save_folder()
         self.addCleanup(self.session.end_desktop_programs)
+
+    def helper(self, mode, *args):
+        """Starts the test helper (helper_exe, tests/e2e/helpers) in the program's desktop with
+        a marker file of its own. Returns report(timeout=60), which waits for the line that the
+        helper writes into the marker and returns it."""
+        marker_dir = Path(tempfile.mkdtemp(prefix="mirelo-helper-"))
+        self.addCleanup(shutil.rmtree, marker_dir, True)
+        marker = self.session.to_windows(marker_dir / "marker.txt")
+        # "run" takes the marker before the command it runs; every other mode takes it last.
+        command = (marker, *args) if mode == "run" else (*args, marker)
+        self.mirelo.run_in_desktop(str(helper_exe()), mode, *command)
+        path = marker_dir / "marker.txt"
+        return lambda timeout=60: wait_for(lambda: path.exists() and path.read_text().strip(),
+                                           timeout, message=f"the helper's report of {mode}")
 
     def clear_default_save_folder(self):
         folder = self.session.to_unix(self.session.default_save_folder())

@@ -25,21 +25,13 @@ TEMPLATE_SIZE = (309, 280)  # of the settings dialog, in dialog units
 # The radio buttons' places in the template (dialog units, left and top; 10 units high).
 RADIO_PNG, RADIO_JPG = (64, 88), (108, 88)
 STATUS_LABEL = (60, 28, 60 + 228, 28 + 24)  # left, top, right, bottom
-# Under Wine a dialog window is the client area with a three-pixel frame and a title bar; the
-# window box that xdotool reports starts two pixels right of and below the drawn frame.
-FRAME_OFFSET = 2
-CLIENT_OFFSET = (2, 21)
+# Under Wine a dialog window is the client area with a three-pixel frame and a title bar.
+CLIENT_OFFSET = (3, 22)
 FRAME_WIDTH, FRAME_HEIGHT = 6, 25
 DARK_SUM = 150
 
 DEFAULT_HOTKEY = "ctrl+shift+F12"
 NEW_HOTKEY = "alt+shift+a"
-
-
-def window_picture_box(box):
-    left, top, right, bottom = box
-    return (left - FRAME_OFFSET, top - FRAME_OFFSET, right - FRAME_OFFSET,
-            bottom - FRAME_OFFSET)
 
 
 class SettingsDialogUser(MenuUser):
@@ -134,7 +126,7 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         box = self.open_settings()
         time.sleep(0.5)
         picture = self.settings_picture()
-        keep_picture(picture, "settings_dialog.png", window_picture_box(box))
+        keep_picture(picture, "settings_dialog.png", box)
         # Opening it writes nothing, although it fills the interval box.
         self.assertEqual(self.session.settings(), stored)
 
@@ -223,7 +215,7 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         for key in ("a", "Shift_L", "Alt_L"):
             self.screen.key_up(key)
         time.sleep(0.5)
-        keep_picture(self.screen.screenshot(), "hotkey_input_dialog.png", window_picture_box(box))
+        keep_picture(self.screen.screenshot(), "hotkey_input_dialog.png", box)
         self.screen.key("Return")
         wait_until_closed(self.session, wid)
 
@@ -281,7 +273,7 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         time.sleep(0.5)
         picture = self.settings_picture()
         keep_picture(picture, "settings_dialog_hotkey_taken.png",
-                     window_picture_box(self.settings_box))
+                     self.settings_box)
         self.assertTrue(self.status_text_shows(picture))
 
     # --- The save-folder dialog ----------------------------------------------------------
@@ -304,7 +296,7 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         self.start_program()
         self.open_settings()
         wid, box = self.open_save_folder_dialog()
-        keep_picture(self.screen.screenshot(), "save_folder_dialog.png", window_picture_box(box))
+        keep_picture(self.screen.screenshot(), "save_folder_dialog.png", box)
         self.assertEqual(copy_focused_text(self), self.session.default_save_folder())
 
         # Below a file no folder can be made: the message, the dialog stays, nothing stored.
@@ -356,6 +348,51 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         point_into(self.screen, self.settings_box)
         self.focus_on("save folder")
         self.assertEqual(copy_focused_text(self), chosen)
+
+    # --- Where the dialogs open ----------------------------------------------------------
+
+    def test_settings_dialog_opens_centred_on_the_work_area_and_the_others_over_it(self):
+        # Under Wine a program that starts before the taskbar has taken its place keeps the
+        # whole screen as its work area, and the taskbar shows only once it holds an icon. So
+        # another program's icon comes first, as on Windows, where the taskbar is always there,
+        # and Mirelo starts once the work area leaves the taskbar out.
+        self.assertEqual(self.helper("trayicon")(), "icon added")
+        work = harness.wait_for(self.work_area_beside_the_taskbar, 30, 0.5,
+                                "a work area that leaves the taskbar out")
+        self.start_program()
+        box = self.open_settings()
+        self.assert_centred(box, work)
+
+        for opener, title in (("change hotkey", HOTKEY_TITLE),
+                              ("change folder", SAVE_FOLDER_TITLE)):
+            with self.subTest(dialog=title):
+                point_into(self.screen, self.settings_box)
+                self.press_on(opener)
+                wid, inner = wait_for_window(self.session, title)
+                self.assert_centred(inner, box)
+                point_into(self.screen, inner)
+                self.screen.key("Escape")
+                wait_until_closed(self.session, wid)
+                # The button that opened it has the focus again.
+                self.focus = TAB_STOPS.index(opener)
+
+    def work_area_beside_the_taskbar(self):
+        """The work area, as a program started now sees it, once it and the taskbar do not
+        overlap; None before."""
+        words = self.helper("workarea")().split()
+        work = tuple(map(int, words[1:5]))
+        if words[6] == "none":
+            return None
+        bar = tuple(map(int, words[6:10]))
+        overlap = work[0] < bar[2] and bar[0] < work[2] and work[1] < bar[3] and bar[1] < work[3]
+        return None if overlap else work
+
+    def assert_centred(self, box, on):
+        """Box centred on the rectangle `on`, within the pixel that an odd difference leaves
+        and one more."""
+        for axis, (start, end) in enumerate(((0, 2), (1, 3))):
+            centre, wanted = (box[start] + box[end]) / 2, (on[start] + on[end]) / 2
+            self.assertLessEqual(abs(centre - wanted), 1.5, f"box {box} on {on}, axis {axis}")
 
     # --- The end of the program ----------------------------------------------------------
 

@@ -7,6 +7,7 @@ reading the clipboard and keeping pictures for the documentation.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -85,20 +86,24 @@ def keep_picture(image, name, box=None):
 
 
 def visible_windows(session):
-    """{X window id: (title, (left, top, right, bottom))} of the visible top-level windows."""
+    """{X window id: (title, (left, top, right, bottom))} of the visible top-level windows.
+
+    The box is the window's whole frame, in screen pixels. It comes from xwininfo: for windows
+    inside the virtual desktop, `xdotool getwindowgeometry` reports twice their position.
+    """
     found = {}
     ids = session.run(["xdotool", "search", "--onlyvisible", "--name", "."]).stdout.split()
     for wid in ids:
         wid = wid.decode()
         name = session.run(["xdotool", "getwindowname", wid])
-        geometry = session.run(["xdotool", "getwindowgeometry", "--shell", wid])
-        if name.returncode != 0 or geometry.returncode != 0:
+        info = session.run(["xwininfo", "-id", wid])
+        if name.returncode != 0 or info.returncode != 0:
             continue  # gone meanwhile
-        values = dict(line.split("=", 1) for line in geometry.stdout.decode().split()
-                      if "=" in line)
-        x, y = int(values["X"]), int(values["Y"])
+        values = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s*(-?\d+)$",
+                                 info.stdout.decode(errors="replace"), re.MULTILINE))
+        x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
         found[wid] = (name.stdout.decode().rstrip("\n"),
-                      (x, y, x + int(values["WIDTH"]), y + int(values["HEIGHT"])))
+                      (x, y, x + int(values["Width"]), y + int(values["Height"])))
     return found
 
 

@@ -9,11 +9,26 @@
 //       the same with random pixels, a picture that takes the image encoders long to write;
 //   e2e_helper.exe hidden MARKER
 //       makes a window that is never shown the foreground window, so that no visible window
-//       is active (the virtual desktop itself counts as an active, visible window).
+//       is active (the virtual desktop itself counts as an active, visible window);
+//   e2e_helper.exe trayicon MARKER
+//       puts an icon into the notification area. Wine's virtual desktop shows its taskbar, and
+//       takes it out of the work area, only once there is something to show in it.
 //
 // Once set up it writes one line to the file MARKER ("registered", "failed <error>",
-// "shown <left> <top> <right> <bottom>", "foreground hidden" or "foreground other") and then
-// runs until it is ended.
+// "shown <left> <top> <right> <bottom>", "foreground hidden", "foreground other" or
+// "icon added") and then
+// runs until it is ended. These modes write their line and end:
+//
+//   e2e_helper.exe workarea MARKER
+//       "workarea <left> <top> <right> <bottom> taskbar <left> <top> <right> <bottom>": the
+//       work area of the monitor under the mouse and the taskbar's window ("taskbar none"
+//       while there is none);
+//   e2e_helper.exe run MARKER PROGRAM [ARGUMENT...]
+//       runs the program in this desktop and waits for its end: "ended <exit code>", or
+//       "failed <error>" when it cannot be started;
+//   e2e_helper.exe unresponsive CLASS MARKER
+//       waits until a top-level window of that class exists and has stopped answering
+//       messages (its thread is busy, for instance in a shutdown wait): "unresponsive".
 
 #include <windows.h>
 #include <shellapi.h>
@@ -21,6 +36,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <string>
 
 namespace {
 
@@ -146,6 +163,85 @@ int TakeForegroundHidden(const wchar_t* marker) {
     return RunLoop();
 }
 
+int AddTrayIcon(const wchar_t* marker) {
+    HWND window = CreateHelperWindow(WS_OVERLAPPED, 0, 0, 0, 10, 10);
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = window;
+    data.uID = 1;
+    data.uFlags = NIF_ICON | NIF_TIP;
+    data.hIcon = ::LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
+    ::lstrcpynW(data.szTip, L"Mirelo test helper", ARRAYSIZE(data.szTip));
+    WriteMarker(marker, ::Shell_NotifyIconW(NIM_ADD, &data) ? "icon added\n" : "icon failed\n");
+    return RunLoop();
+}
+
+int ReportWorkArea(const wchar_t* marker) {
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    ::GetMonitorInfoW(::MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &info);
+    char taskbar[64] = "none";
+    HWND tray = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+    RECT bar{};
+    if (tray != nullptr && ::IsWindowVisible(tray) && ::GetWindowRect(tray, &bar)) {
+        std::snprintf(taskbar, sizeof(taskbar), "%ld %ld %ld %ld", bar.left, bar.top, bar.right,
+                      bar.bottom);
+    }
+    char line[160];
+    std::snprintf(line, sizeof(line), "workarea %ld %ld %ld %ld taskbar %s\n", info.rcWork.left,
+                  info.rcWork.top, info.rcWork.right, info.rcWork.bottom, taskbar);
+    WriteMarker(marker, line);
+    return 0;
+}
+
+int RunAndWait(const wchar_t* marker, wchar_t** command, int count) {
+    std::wstring line;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            line += L' ';
+        }
+        const bool quote = std::wcschr(command[i], L' ') != nullptr || command[i][0] == L'\0';
+        line += quote ? L"\"" + std::wstring(command[i]) + L"\"" : std::wstring(command[i]);
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    char text[64];
+    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process)) {
+        std::snprintf(text, sizeof(text), "failed %lu\n", ::GetLastError());
+        WriteMarker(marker, text);
+        return 1;
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    std::snprintf(text, sizeof(text), "ended %lu\n", code);
+    WriteMarker(marker, text);
+    return 0;
+}
+
+int WaitUntilUnresponsive(const wchar_t* windowClass, const wchar_t* marker) {
+    // Far longer than a thread that runs its message loop ever keeps a message waiting.
+    constexpr UINT ANSWER_MILLISECONDS = 2000;
+    for (;;) {
+        HWND window = ::FindWindowW(windowClass, nullptr);
+        DWORD_PTR result = 0;
+        if (window != nullptr &&
+            ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, ANSWER_MILLISECONDS,
+                                  &result) == 0 &&
+            ::IsWindow(window)) {
+            WriteMarker(marker, "unresponsive\n");
+            return 0;
+        }
+        ::Sleep(50);
+    }
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -159,6 +255,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     if (count == 3 && ::lstrcmpW(args[1], L"hidden") == 0) {
         return TakeForegroundHidden(args[2]);
+    }
+    if (count == 3 && ::lstrcmpW(args[1], L"trayicon") == 0) {
+        return AddTrayIcon(args[2]);
+    }
+    if (count == 3 && ::lstrcmpW(args[1], L"workarea") == 0) {
+        return ReportWorkArea(args[2]);
+    }
+    if (count >= 4 && ::lstrcmpW(args[1], L"run") == 0) {
+        return RunAndWait(args[2], args + 3, count - 3);
+    }
+    if (count == 4 && ::lstrcmpW(args[1], L"unresponsive") == 0) {
+        return WaitUntilUnresponsive(args[2], args[3]);
     }
     if (count == 7 && ::lstrcmpW(args[1], L"noise") == 0) {
         noiseBitmap = MakeNoise(_wtoi(args[4]), _wtoi(args[5]));

@@ -1,0 +1,251 @@
+; Mirelo's installer and its uninstaller, in Japanese. tools/package.sh builds it with Debian's
+; makensis:
+;
+;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.1.1 -DPROGRAM=build/windows/mirelo.exe \
+;            -DICON=build/windows/generated/tray_normal.ico \
+;            -DOUTFILE=build/dist/Mirelo-1.0.1.1-setup.exe installer/mirelo.nsi
+;
+; Per user and with the user's own rights: the program goes into %LOCALAPPDATA%\Programs\Mirelo,
+; every registry entry under HKEY_CURRENT_USER, and no administrator is asked for.
+;
+; Command line of the setup program, also for silent installs (/S):
+;   /NOAUTOSTART  Mirelo is not started at sign-in (no Run value). Without it a fresh install
+;                 starts Mirelo at sign-in, and an update keeps the choice of the installation
+;                 it replaces.
+;   /D=FOLDER     another folder to install into (NSIS's own; it must come last).
+; The uninstaller takes /S as well; it is registered as the quiet uninstall string.
+
+!ifndef VERSION
+  !error "VERSION is not defined (tools/package.sh defines it)"
+!endif
+!ifndef PROGRAM
+  !error "PROGRAM (the path of mirelo.exe) is not defined"
+!endif
+!ifndef ICON
+  !error "ICON (the path of the program's icon) is not defined"
+!endif
+!ifndef OUTFILE
+  !error "OUTFILE is not defined"
+!endif
+
+; The Windows we ship for is 64-bit; a 32-bit setup would not even start under a 64-bit-only Wine.
+Unicode true
+Target amd64-unicode
+ManifestDPIAware true
+RequestExecutionLevel user
+SetCompressor /SOLID lzma
+
+!include "MUI2.nsh"
+!include "FileFunc.nsh"
+!include "LogicLib.nsh"
+!include "Sections.nsh"
+!include "WinMessages.nsh"
+
+!define PRODUCT_NAME "Mirelo"
+!define PUBLISHER "Tarnwick"
+!define PROGRAM_FILE "mirelo.exe"
+!define UNINSTALLER_FILE "uninstall.exe"
+!define SHORTCUT "$SMPROGRAMS\Mirelo.lnk"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Mirelo"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define RUN_VALUE "Mirelo"
+; Where the program keeps its settings (the company key and the program's key below it).
+!define COMPANY_KEY "Software\Tarnwick"
+!define SETTINGS_KEY "Software\Tarnwick\Mirelo"
+; The window class of the program's hidden main frame. WM_CLOSE to it ends the program as its
+; exit command does: it waits for the files that are being written, then removes its tray icon.
+!define FRAME_CLASS "MireloMainFrame"
+!define SYNCHRONIZE 0x00100000
+!define WAIT_TIMEOUT 258
+; How long one wait for the program's end may take before the user is asked.
+!define END_WAIT_MILLISECONDS 30000
+!define END_POLL_MILLISECONDS 100
+!define END_WAIT_POLLS 300
+
+Name "${PRODUCT_NAME}"
+Caption "${PRODUCT_NAME} ${VERSION} セットアップ"
+UninstallCaption "${PRODUCT_NAME} ${VERSION} アンインストール"
+BrandingText "${PRODUCT_NAME} ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\Mirelo"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+
+Var EndedRunningProgram
+
+; --- Pages ------------------------------------------------------------------------------------
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_WELCOMEPAGE_TEXT "このウィザードは、${PRODUCT_NAME} ${VERSION} をお使いのユーザーのためにインストールします。管理者の権限は要りません。$\r$\n$\r$\nMirelo が動いているときは、セットアップがいったん終了させてから置き換えます。書き込み中の画像は最後まで保存されます。$\r$\n$\r$\n$_CLICK"
+!define MUI_COMPONENTSPAGE_SMALLDESC
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
+!define MUI_FINISHPAGE_TEXT "${PRODUCT_NAME} のインストールが完了しました。$\r$\n$\r$\n起動した Mirelo はタスクトレイに入ります。スタートメニューの「Mirelo」からも起動できます。"
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "${PRODUCT_NAME} をアンインストールします。動いている Mirelo は終了させます。$\r$\nレジストリに保存された設定も削除します。撮った画像とその保存フォルダーはそのまま残ります。"
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "Japanese"
+
+; --- Version information of the setup program ---------------------------------------------------
+
+VIProductVersion "${VERSION}"
+VIFileVersion "${VERSION}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "ProductName" "${PRODUCT_NAME}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "CompanyName" "${PUBLISHER}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "FileDescription" "${PRODUCT_NAME} セットアップ"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_JAPANESE} "LegalCopyright" "© ${PUBLISHER}"
+
+; --- Ending a running Mirelo ------------------------------------------------------------------
+
+; Asks every running Mirelo of this desktop to end, as its exit command does, and waits until its
+; process is gone, so that the program file is free. A program that does not end in time (a
+; series whose hotkey is still held, say) leaves the choice to the user; silently, or when the
+; user gives up, setup stops without changing anything.
+!macro END_RUNNING_PROGRAM prefix
+Function ${prefix}EndRunningProgram
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  ${Do}
+    FindWindow $0 "${FRAME_CLASS}"
+    ${If} $0 == 0
+      ${Break}
+    ${EndIf}
+    DetailPrint "動いている Mirelo を終了しています…"
+    System::Call "user32::GetWindowThreadProcessId(p r0, *i .r1) i"
+    System::Call "kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i r1) p .r2"
+    System::Call "user32::PostMessageW(p r0, i ${WM_CLOSE}, p 0, p 0) i"
+    ${Do}
+      ${If} $2 != 0
+        System::Call "kernel32::WaitForSingleObject(p r2, i ${END_WAIT_MILLISECONDS}) i .r3"
+      ${Else}
+        ; Without a handle of the process, its window going is the sign.
+        StrCpy $3 ${WAIT_TIMEOUT}
+        ${For} $1 1 ${END_WAIT_POLLS}
+          System::Call "user32::IsWindow(p r0) i .r4"
+          ${If} $4 == 0
+            StrCpy $3 0
+            ${Break}
+          ${EndIf}
+          Sleep ${END_POLL_MILLISECONDS}
+        ${Next}
+      ${EndIf}
+      ${If} $3 != ${WAIT_TIMEOUT}
+        ${Break}
+      ${EndIf}
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Mirelo が終了しません。$\r$\n$\r$\n画像の書き込みが続いているか、連写のホットキーが押されたままです。ホットキーを離してから［再試行］を押してください。［キャンセル］を押すと、何も変えずに中止します。" /SD IDCANCEL IDRETRY retry
+      System::Call "kernel32::CloseHandle(p r2)"
+      Abort "Mirelo が終了しないため、中止しました。"
+      retry:
+    ${Loop}
+    System::Call "kernel32::CloseHandle(p r2)"
+    StrCpy $EndedRunningProgram 1
+  ${Loop}
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+
+!insertmacro END_RUNNING_PROGRAM ""
+!insertmacro END_RUNNING_PROGRAM "un."
+
+; --- Installation -----------------------------------------------------------------------------
+
+Section "Mirelo 本体" SectionProgram
+  SectionIn RO
+  SetShellVarContext current
+  Call EndRunningProgram
+  SetOutPath "$INSTDIR"
+  File "/oname=${PROGRAM_FILE}" "${PROGRAM}"
+  WriteUninstaller "$INSTDIR\${UNINSTALLER_FILE}"
+  CreateShortcut "${SHORTCUT}" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0 \
+      SW_SHOWNORMAL "" "タスクトレイからスクリーンショットを撮る"
+  ; The option below writes it again when it is chosen.
+  DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PROGRAM_FILE},0"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER_FILE}"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER_FILE}" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section "サインイン時に Mirelo を起動する" SectionAutoStart
+  WriteRegStr HKCU "${RUN_KEY}" "${RUN_VALUE}" '"$INSTDIR\${PROGRAM_FILE}"'
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+  !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "Mirelo の本体、スタートメニューのショートカットとアンインストーラーです。"
+  !insertmacro MUI_DESCRIPTION_TEXT ${SectionAutoStart} "Windows にサインインするたびに Mirelo を起動し、タスクトレイに入れます。"
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+Function .onInit
+  StrCpy $EndedRunningProgram 0
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/NOAUTOSTART" $1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SectionAutoStart}
+  ${Else}
+    ; An update keeps the choice made at the installation it replaces.
+    ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "UninstallString"
+    ReadRegStr $2 HKCU "${RUN_KEY}" "${RUN_VALUE}"
+    ${If} $1 != ""
+    ${AndIf} $2 == ""
+      !insertmacro UnselectSection ${SectionAutoStart}
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; The finish page offers to start Mirelo. A silent update starts it again when it ended a running
+; one, so that the user keeps the tray icon.
+Function .onInstSuccess
+  ${If} ${Silent}
+  ${AndIf} $EndedRunningProgram == 1
+    Exec '"$INSTDIR\${PROGRAM_FILE}"'
+  ${EndIf}
+FunctionEnd
+
+; --- Uninstallation ---------------------------------------------------------------------------
+
+Section "Uninstall"
+  SetShellVarContext current
+  Call un.EndRunningProgram
+  Delete "$INSTDIR\${PROGRAM_FILE}"
+  Delete "$INSTDIR\${UNINSTALLER_FILE}"
+  ; Only when empty: whatever else the user keeps in the folder stays.
+  RMDir "$INSTDIR"
+  Delete "${SHORTCUT}"
+  DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; The stored settings go as with the settings dialog's delete-at-exit box: the program's key,
+  ; and the company key when no other program's key is left in it. The shots and the save
+  ; folder are the user's and stay.
+  DeleteRegKey HKCU "${SETTINGS_KEY}"
+  DeleteRegKey /ifempty HKCU "${COMPANY_KEY}"
+SectionEnd
+
+Function un.onInit
+  StrCpy $EndedRunningProgram 0
+FunctionEnd

@@ -1,0 +1,303 @@
+"""The installer and the uninstaller that tools/package.sh makes, run in the program's desktop:
+silently, as an administrator or an update would, and once through their Japanese pages, as a
+user would. Judged by what they put where, by the Mirelo they leave running (or end), and by
+what the uninstaller takes away and what it leaves to the user."""
+
+import os
+import re
+import shutil
+import sys
+import unittest
+import zipfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+
+import harness  # noqa: E402
+from test_hotkey import HOTKEY, PNG_END, is_whole_png  # noqa: E402
+from test_tray_menu import (  # noqa: E402
+    SETTINGS, SETTINGS_TITLE, MenuUser, keep_picture, point_into, visible_windows,
+    wait_for_window)
+
+VERSION = "1.0.1.1"
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Mirelo"
+FRAME_CLASS = "MireloMainFrame"
+SETUP_TITLE = f"Mirelo {VERSION} セットアップ"
+UNINSTALL_TITLE = f"Mirelo {VERSION} アンインストール"
+SHOT_NAME = re.compile(r"^mlo-\d+-\d{8}\.png$")
+# A time no build ever gives a file: tells a replaced program file from the one it replaced.
+PLANTED_TIME = 1_000_000_000
+NOISE_HEIGHT = harness.SCREEN_HEIGHT - 40
+
+
+class InstallTest(MenuUser, harness.MireloTestCase):
+    def setUp(self):
+        super().setUp()
+        self.setup_exe = harness.dist_product("Mirelo-*-setup.exe")
+        profile = self.session.profile_folder()
+        self.install_dir = profile + r"\AppData\Local\Programs\Mirelo"
+        self.program = self.install_dir + r"\mirelo.exe"
+        self.uninstaller = self.install_dir + r"\uninstall.exe"
+        self.shortcut = (profile + r"\AppData\Roaming\Microsoft\Windows\Start Menu\Programs"
+                         r"\Mirelo.lnk")
+        self.remove_installation()
+        self.addCleanup(self.remove_installation)
+
+    def remove_installation(self):
+        """Leaves no trace of an installation, whatever a failed test left behind. A Run value
+        left over would start Mirelo at the next simulated sign-in."""
+        self.session.end_desktop_programs()
+        shutil.rmtree(self.session.to_unix(self.install_dir), ignore_errors=True)
+        self.session.to_unix(self.shortcut).unlink(missing_ok=True)
+        self.session.wine("reg", "delete", RUN_KEY, "/v", "Mirelo", "/f")
+        self.session.reg_delete_key(UNINSTALL_KEY)
+
+    # --- Running things in the desktop -------------------------------------------------------
+
+    def install(self, *options):
+        """Runs the setup program silently and waits for its end."""
+        report = self.helper("run", str(self.setup_exe), "/S", *options)
+        self.assertEqual(report(), "ended 0")
+
+    def wait_for_program(self, other_than=(), timeout=30):
+        """Waits until a Mirelo runs (one whose pid is not among other_than) and shows its tray
+        icon; returns its pid."""
+        pids = harness.wait_for(
+            lambda: [pid for pid in self.mirelo.pids() if pid not in other_than], timeout,
+            message="a new mirelo.exe")
+        self.screen.wait_for_tray_icon()
+        self.mirelo.focus_desktop()
+        return pids[0]
+
+    def sign_in(self):
+        """What Windows does for the user at sign-in: wineboot starts the programs of the Run
+        key (and of the Startup folder). Returns once it has started them."""
+        self.assertEqual(self.helper("run", "wineboot")(), "ended 0")
+
+    def shots(self):
+        """{name: content} of the shots in the default save folder."""
+        folder = self.default_save_folder_unix()
+        return {p.name: p.read_bytes() for p in folder.glob("mlo-*.png")} if folder.is_dir() \
+            else {}
+
+    def take_a_shot(self):
+        """Presses the hotkey and waits until the new shot is written whole."""
+        before = self.shots()
+        self.screen.key(HOTKEY)
+        harness.wait_for(lambda: any(n not in before and c.endswith(PNG_END)
+                                     for n, c in self.shots().items()),
+                         15, 0.2, "a shot from the installed program")
+
+    # --- What an installation consists of ----------------------------------------------------
+
+    def product_program(self):
+        """mirelo.exe as the portable zip holds it: the installer must carry the same one."""
+        with zipfile.ZipFile(harness.dist_product("Mirelo-*-portable.zip")) as archive:
+            return archive.read("mirelo.exe")
+
+    def assert_installed(self, autostart):
+        program = self.session.to_unix(self.program)
+        self.assertEqual(program.read_bytes(), self.product_program())
+        self.assertTrue(self.session.to_unix(self.uninstaller).is_file())
+        self.assertTrue(self.session.to_unix(self.shortcut).is_file())
+        self.assertEqual(self.session.reg_value(RUN_KEY, "Mirelo"),
+                         f'"{self.program}"' if autostart else None)
+        entry = self.session.reg_export(UNINSTALL_KEY)
+        size_kb = entry.pop("EstimatedSize")
+        self.assertEqual(entry, {
+            "DisplayName": "Mirelo",
+            "DisplayVersion": VERSION,
+            "Publisher": "Tarnwick",
+            "DisplayIcon": self.program + ",0",
+            "InstallLocation": self.install_dir,
+            "UninstallString": f'"{self.uninstaller}"',
+            "QuietUninstallString": f'"{self.uninstaller}" /S',
+            "NoModify": 1,
+            "NoRepair": 1,
+        })
+        files = (program, self.session.to_unix(self.uninstaller))
+        self.assertAlmostEqual(size_kb, sum(p.stat().st_size for p in files) / 1024, delta=2)
+
+    def assert_uninstalled(self):
+        harness.wait_for(lambda: not self.session.key_exists(UNINSTALL_KEY), 60,
+                         message="the uninstaller to remove its entry")
+        self.assertFalse(self.session.to_unix(self.install_dir).exists())
+        self.assertFalse(self.session.to_unix(self.shortcut).exists())
+        self.assertIsNone(self.session.reg_value(RUN_KEY, "Mirelo"))
+
+    # --- Silent installation -----------------------------------------------------------------
+
+    def test_silent_install_puts_everything_in_place_and_the_run_value_only_when_wanted(self):
+        for options, autostart in (((), True), (("/NOAUTOSTART",), False)):
+            with self.subTest(options=options):
+                self.remove_installation()
+                self.install(*options)
+                self.assert_installed(autostart)
+
+                # A sign-in starts Mirelo only with the Run value; without it the user starts
+                # it from the Start menu.
+                self.sign_in()
+                if autostart:
+                    self.wait_for_program()
+                else:
+                    self.assertFalse(self.mirelo.is_running(), "started without a Run value")
+                    self.mirelo.run_in_desktop("start", self.shortcut)
+                    self.wait_for_program()
+                self.take_a_shot()
+
+        # An update keeps the choice of the installation it replaces.
+        self.install()
+        self.assert_installed(autostart=False)
+
+    def test_silent_install_over_a_series_ends_it_with_whole_files_and_starts_the_new_one(self):
+        self.install()
+        program = self.session.to_unix(self.program)
+        os.utime(program, (PLANTED_TIME, PLANTED_TIME))
+        # Random pixels make every file slow to write; one encoder makes the shots queue up.
+        self.helper("noise", "0", "0", str(harness.SCREEN_WIDTH), str(NOISE_HEIGHT))()
+        for name, value in (("Continuous", 1), ("EncoderThreads", 1),
+                            ("ShowBalloonOnStartup", 0)):
+            self.session.reg_add_setting(name, value)
+        self.mirelo.run_in_desktop(self.program)
+        old = self.wait_for_program()
+        folder = self.default_save_folder_unix()
+
+        self.screen.key_down(HOTKEY)
+        try:
+            harness.wait_for(lambda: len(list(folder.glob("mlo-*.png"))) >= 2, 30, 0.2,
+                             "a series to be under way")
+            setup = self.helper("run", str(self.setup_exe), "/S")
+            # The program waits for the hotkey to be let go before it ends; its frame stops
+            # answering once the setup has asked it to end.
+            self.helper("unresponsive", FRAME_CLASS)()
+        finally:
+            self.screen.key_up(HOTKEY)
+        self.assertEqual(setup(), "ended 0")
+        self.assertNotIn(old, self.mirelo.pids())
+
+        # Only whole shots, numbered without a gap, and nothing else, not even the lock file.
+        names = sorted(p.name for p in folder.iterdir())
+        self.assertTrue(all(SHOT_NAME.match(n) for n in names), names)
+        self.assertEqual([int(n[-12:-4]) for n in names], list(range(len(names))))
+        self.assertEqual([n for n in names if not is_whole_png(folder / n)], [])
+
+        # The program file was replaced, and the new program runs and takes shots.
+        self.assertNotEqual(program.stat().st_mtime, PLANTED_TIME)
+        self.assertEqual(program.read_bytes(), self.product_program())
+        self.wait_for_program(other_than=(old,))
+        self.take_a_shot()
+
+    def test_silent_uninstall_ends_mirelo_and_removes_all_but_the_shots(self):
+        sibling_key = harness.COMPANY_KEY + r"\Other"
+        # (the settings dialog is open, another program's key under the company key)
+        for dialog_open, sibling in ((False, False), (True, True)):
+            with self.subTest(dialog_open=dialog_open, sibling=sibling):
+                self.remove_installation()
+                self.session.reset_program_key()
+                if sibling:
+                    self.session.reg_add(sibling_key, "Kept", 1)
+                self.install()
+                self.sign_in()
+                self.wait_for_program()
+                self.take_a_shot()
+                shots = self.shots()
+                if dialog_open:
+                    self.choose(self.open_menu(), SETTINGS)
+                    wait_for_window(self.session, SETTINGS_TITLE)
+
+                # As Windows runs it for a quiet uninstall: the entry's own command.
+                command = self.session.reg_value(UNINSTALL_KEY, "QuietUninstallString")
+                self.assertEqual(command, f'"{self.uninstaller}" /S')
+                self.mirelo.run_in_desktop(self.uninstaller, "/S")
+                self.assertTrue(self.mirelo.wait_until_ended(60), "Mirelo still runs")
+                self.assert_uninstalled()
+
+                self.assertFalse(self.session.key_exists(harness.APP_KEY))
+                self.assertEqual(self.session.key_exists(harness.COMPANY_KEY), sibling)
+                if sibling:
+                    self.assertEqual(self.session.reg_value(sibling_key, "Kept"), 1)
+                self.assertEqual(self.shots(), shots)
+
+    # --- The pages ---------------------------------------------------------------------------
+
+    def wizard_box(self, title, timeout=30):
+        """The box of the wizard window. Its title gains a trailing blank after the first page,
+        so titles are compared without it."""
+        def found():
+            boxes = [box for name, box in visible_windows(self.session).values()
+                     if name.rstrip() == title]
+            return boxes[0] if len(boxes) == 1 else None
+
+        return harness.wait_for(found, timeout, 0.2, f"the window {title!r}")
+
+    def wizard_gone(self, title):
+        harness.wait_for(lambda: all(name.rstrip() != title for name, _ in
+                                     visible_windows(self.session).values()),
+                         30, 0.3, f"the window {title!r} to close")
+
+    def still_page(self, box, unlike=None, done=None):
+        """The picture of the wizard once it holds still, differs from `unlike` and, when
+        given, satisfies done(picture)."""
+        last = [None]
+
+        def shown():
+            picture = self.screen.screenshot().crop(*box)
+            before, last[0] = last[0], picture
+            if before is None or before.data != picture.data:
+                return None
+            if unlike is not None and picture.data == unlike.data:
+                return None
+            return picture if done is None or done(picture) else None
+
+        return harness.wait_for(shown, 30, 0.3, "the next page")
+
+    def press_default_button(self, box):
+        """Enter: the page's default button (次へ, インストール, 完了, 閉じる)."""
+        point_into(self.screen, box)
+        self.screen.key("Return")
+
+    def test_pages_install_and_start_mirelo_at_the_finish_and_uninstall_it_again(self):
+        self.mirelo.run_in_desktop(str(self.setup_exe))
+        box = self.wizard_box(SETUP_TITLE)
+        pages = {}
+        previous = None
+        for name in ("welcome", "components", "directory"):
+            pages[name] = previous = self.still_page(box, unlike=previous)
+            keep_picture(previous, f"installer_{name}.png")
+            self.press_default_button(box)
+
+        # The finish page shows the wizard's picture at its left, as the welcome page does.
+        def wizard_picture(picture):
+            return picture.crop(2, 30, 60, 250).data
+
+        finish = self.still_page(box, unlike=pages["directory"],
+                                 done=lambda p: wizard_picture(p) == wizard_picture(
+                                     pages["welcome"]))
+        keep_picture(finish, "installer_finish.png")
+        self.assert_installed(autostart=True)
+        # Its option to start Mirelo is on.
+        self.press_default_button(box)
+        self.wizard_gone(SETUP_TITLE)
+        self.wait_for_program()
+        self.take_a_shot()
+
+        # As "installed apps" runs it: the entry's uninstall string, then the pages.
+        command = self.session.reg_value(UNINSTALL_KEY, "UninstallString")
+        self.assertEqual(command, f'"{self.uninstaller}"')
+        self.mirelo.run_in_desktop(self.uninstaller)
+        box = self.wizard_box(UNINSTALL_TITLE)
+        confirm = self.still_page(box)
+        keep_picture(confirm, "uninstaller_confirm.png")
+        self.press_default_button(box)
+        self.assertTrue(self.mirelo.wait_until_ended(60), "Mirelo still runs")
+        self.assert_uninstalled()
+        self.assertFalse(self.session.key_exists(harness.COMPANY_KEY))
+        # The last page waits for its close button.
+        self.still_page(box, unlike=confirm)
+        self.press_default_button(box)
+        self.wizard_gone(UNINSTALL_TITLE)
+
+
+if __name__ == "__main__":
+    unittest.main()

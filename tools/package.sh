@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the release for Windows users into build/dist, from the Windows build:
+#   Mirelo-VERSION-setup.exe     the installer with its uninstaller (installer/mirelo.nsi)
+#   Mirelo-VERSION-portable.zip  mirelo.exe and a short text in Japanese (README-ja.txt)
+#   Mirelo-VERSION.sha256        the SHA-256 of both, as `sha256sum -c` checks them
+# VERSION is the project's version (CMakeLists.txt). Installs what is missing and builds
+# mirelo.exe first. MIRELO_WINDOWS_BUILD chooses the Windows build folder (default
+# build/windows), MIRELO_DIST_DIR the output folder (default build/dist); both relative to the
+# work tree or absolute.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=${MIRELO_WINDOWS_BUILD:-build/windows}
+dist=${MIRELO_DIST_DIR:-build/dist}
+
+tools/install_packages.sh
+
+version=$(sed -nE 's/^project\(Mirelo VERSION ([0-9]+\.[0-9]+\.[0-9]+\.[0-9]+).*/\1/p' CMakeLists.txt)
+shown=$(sed -nE 's/.*PRODUCT_VERSION_TEXT = L"([^"]*)".*/\1/p' dialogs/product_info.h)
+if [[ -z $version || $version != "$shown" ]]; then
+    echo "package: the project's version '$version' is not the one the program shows ('$shown')" >&2
+    exit 1
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+cmake --build "$build" --target mirelo
+build=$(cd "$build" && pwd)
+mkdir -p "$dist"
+dist=$(cd "$dist" && pwd)
+
+setup="Mirelo-$version-setup.exe"
+portable="Mirelo-$version-portable.zip"
+sums="Mirelo-$version.sha256"
+rm -f "$dist/$setup" "$dist/$portable" "$dist/$sums"
+
+# makensis reads relative paths from the script's folder: hand it absolute ones.
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DPROGRAM="$build/mirelo.exe" \
+    -DICON="$build/generated/tray_normal.ico" -DOUTFILE="$dist/$setup" installer/mirelo.nsi
+
+staging=$(mktemp -d "${TMPDIR:-/tmp}/mirelo_package.XXXXXX")
+trap 'rm -rf "$staging"' EXIT
+cp "$build/mirelo.exe" "$staging/mirelo.exe"
+# Notepad of older Windows takes UTF-8 for the local code page unless the file starts with a BOM.
+{
+    printf '\xef\xbb\xbf'
+    sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' installer/portable-readme-ja.txt
+} >"$staging/README-ja.txt"
+(cd "$staging" && zip -q -X -9 "$dist/$portable" mirelo.exe README-ja.txt)
+
+(cd "$dist" && sha256sum "$setup" "$portable" >"$sums")
+echo "package: $dist/$setup"
+echo "package: $dist/$portable"
+echo "package: $dist/$sums"
