@@ -232,18 +232,19 @@ FunctionEnd
 Section "Uninstall"
   SetShellVarContext current
   Call un.EndRunningProgram
-  Delete "$INSTDIR\${PROGRAM_FILE}"
-  Delete "$INSTDIR\${UNINSTALLER_FILE}"
-  ; Only when empty: whatever else the user keeps in the folder stays.
-  RMDir "$INSTDIR"
-  Delete "${SHORTCUT}"
-  DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
   ; The stored settings go as with the settings dialog's delete-at-exit box: the program's key,
   ; and the company key when no other program's key is left in it. The shots and the save
   ; folder are the user's and stay.
   DeleteRegKey HKCU "${SETTINGS_KEY}"
   DeleteRegKey /ifempty HKCU "${COMPANY_KEY}"
+  DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
+  Delete "${SHORTCUT}"
+  Delete "$INSTDIR\${PROGRAM_FILE}"
+  Delete "$INSTDIR\${UNINSTALLER_FILE}"
+  ; Only when empty: whatever else the user keeps in the folder stays.
+  RMDir "$INSTDIR"
+  ; Last, so that an uninstallation that stopped half way can be run again from the entry.
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
 
 Function un.onInit

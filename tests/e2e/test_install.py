@@ -120,6 +120,7 @@ class InstallTest(MenuUser, harness.MireloTestCase):
         self.assertAlmostEqual(size_kb, sum(p.stat().st_size for p in files) / 1024, delta=2)
 
     def assert_uninstalled(self):
+        # The entry goes last.
         harness.wait_for(lambda: not self.session.key_exists(UNINSTALL_KEY), 60,
                          message="the uninstaller to remove its entry")
         self.assertFalse(self.session.to_unix(self.install_dir).exists())
