@@ -6,6 +6,7 @@ what the uninstaller takes away and what it leaves to the user."""
 import os
 import re
 import shutil
+import struct
 import sys
 import unittest
 import zipfile
@@ -91,6 +92,23 @@ class InstallTest(MenuUser, harness.MireloTestCase):
 
     # --- What an installation consists of ----------------------------------------------------
 
+    def assert_setup_version(self):
+        """The version information of the setup program, as its file properties show it."""
+        data = self.setup_exe.read_bytes()
+        fixed = data.find(struct.pack("<I", 0xFEEF04BD))  # VS_FIXEDFILEINFO
+        self.assertGreater(fixed, 0, "no version information")
+        numbers = struct.unpack_from("<4I", data, fixed + 8)
+        version = tuple(int(part) for part in VERSION.split("."))
+        for high, low in (numbers[:2], numbers[2:]):  # file version, product version
+            self.assertEqual((high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF), version)
+        for key, value in (("ProductName", "Mirelo"), ("CompanyName", "Tarnwick"),
+                           ("FileDescription", "Mirelo セットアップ"),
+                           ("FileVersion", VERSION), ("ProductVersion", VERSION)):
+            # A string entry: its key, zero-terminated and padded to four bytes, then its text.
+            entry = (re.escape(key.encode("utf-16-le")) + b"\x00\x00(?:\x00\x00)?" +
+                     re.escape(value.encode("utf-16-le")) + b"\x00\x00")
+            self.assertRegex(data, entry, key)
+
     def product_program(self):
         """mirelo.exe as the portable zip holds it: the installer must carry the same one."""
         with zipfile.ZipFile(harness.dist_product("Mirelo-*-portable.zip")) as archive:
@@ -130,6 +148,7 @@ class InstallTest(MenuUser, harness.MireloTestCase):
     # --- Silent installation -----------------------------------------------------------------
 
     def test_silent_install_puts_everything_in_place_and_the_run_value_only_when_wanted(self):
+        self.assert_setup_version()
         for options, autostart in (((), True), (("/NOAUTOSTART",), False)):
             with self.subTest(options=options):
                 self.remove_installation()
