@@ -304,11 +304,15 @@ class MenuUser:
         time.sleep(0.3)
         before = self.screen.screenshot()
         self.screen.click(cx, cy, button=button)
-        # Off the icon and off the menu at once: no tooltip, no highlighted item.
-        self.screen.move(cx - MENU_SEARCH_WIDTH - 20, cy - 100)
         return self._wait_for_menu(before, (cx, cy))
 
     def _wait_for_menu(self, before, cursor):
+        # The program puts the menu where the pointer is when it handles the click, which on a
+        # busy machine can be a while after it: the pointer stays on the icon until the menu
+        # shows. Then it leaves the icon and the menu: no tooltip, no highlighted item.
+        harness.wait_for(lambda: find_menu(before, self.screen.screenshot(), cursor), 10, 0.2,
+                         "the tray menu to open")
+        self.screen.move(cursor[0] - MENU_SEARCH_WIDTH - 20, cursor[1] - 100)
         last = [None]
 
         def still():
@@ -379,7 +383,6 @@ class TrayMenuTest(MenuUser, harness.MireloTestCase):
                 self.assertIsNone(find_menu(before, self.screen.screenshot(), (cx, cy)),
                                   "the menu opened on the press")
                 self.screen.mouse_up(button)
-                self.screen.move(cx - MENU_SEARCH_WIDTH - 20, cy - 100)
                 menu = self._wait_for_menu(before, (cx, cy))
                 self.close_menu(menu)
 
