@@ -10,7 +10,7 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 # Icons, the cursor and the shot sound are generated from source at build time.
-set(GENERATED_RES_DIR ${CMAKE_BINARY_DIR}/generated)
+set(GENERATED_RES_DIR ${GENERATED_DIR})
 set(GENERATED_RES_FILES
     ${GENERATED_RES_DIR}/tray_normal.ico
     ${GENERATED_RES_DIR}/tray_saved.ico
@@ -35,7 +35,8 @@ target_link_libraries(mirelo_win PUBLIC mirelo_core ${WIN_LIBS})
 
 set(RC_FILE ${CMAKE_SOURCE_DIR}/resources/mirelo.rc)
 file(GLOB RC_DEPENDS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
-set_source_files_properties(${RC_FILE} PROPERTIES OBJECT_DEPENDS "${GENERATED_RES_FILES};${RC_DEPENDS}")
+set_source_files_properties(${RC_FILE} PROPERTIES OBJECT_DEPENDS
+    "${GENERATED_RES_FILES};${RC_DEPENDS};${GENERATED_DIR}/mirelo_version.h")
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -I${GENERATED_RES_DIR} -I${CMAKE_SOURCE_DIR}/resources -c65001")
 enable_language(RC)
 

@@ -4,7 +4,9 @@
 
 #include <string>
 
-inline const std::wstring PRODUCT_VERSION_TEXT = L"1.0.1.1";
+#include "mirelo_version.h"
+
+inline const std::wstring PRODUCT_VERSION_TEXT = MIRELO_VERSION_WIDE_TEXT;
 inline const std::wstring HOME_PAGE_BASE_ADDRESS = L"https://www.tarnwick.example";
 inline const std::wstring HOME_PAGE_PATH_AND_QUERY = L"/screenshot/?ver=";
 

@@ -3,10 +3,10 @@
 #   Mirelo-VERSION-setup.exe     the installer with its uninstaller (installer/mirelo.nsi)
 #   Mirelo-VERSION-portable.zip  mirelo.exe and a short text in Japanese (README-ja.txt)
 #   Mirelo-VERSION.sha256        the SHA-256 of both, as `sha256sum -c` checks them
-# VERSION is the project's version (CMakeLists.txt). Installs what is missing and builds
-# mirelo.exe first. MIRELO_WINDOWS_BUILD chooses the Windows build folder (default
-# build/windows), MIRELO_DIST_DIR the output folder (default build/dist); both relative to the
-# work tree or absolute.
+# VERSION is the project's version (CMakeLists.txt), as the build hands it to the program.
+# Installs what is missing and builds mirelo.exe first. MIRELO_WINDOWS_BUILD chooses the Windows
+# build folder (default build/windows), MIRELO_DIST_DIR the output folder (default build/dist);
+# both relative to the work tree or absolute.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -15,16 +15,15 @@ dist=${MIRELO_DIST_DIR:-build/dist}
 
 tools/install_packages.sh
 
-version=$(sed -nE 's/^project\(Mirelo VERSION ([0-9]+\.[0-9]+\.[0-9]+\.[0-9]+).*/\1/p' CMakeLists.txt)
-shown=$(sed -nE 's/.*PRODUCT_VERSION_TEXT = L"([^"]*)".*/\1/p' dialogs/product_info.h)
-if [[ -z $version || $version != "$shown" ]]; then
-    echo "package: the project's version '$version' is not the one the program shows ('$shown')" >&2
-    exit 1
-fi
-
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build "$build" --target mirelo
 build=$(cd "$build" && pwd)
+# The version that the build gave the program, its version resource and its settings dialog.
+version=$(sed -nE 's/^#define MIRELO_VERSION_TEXT "([^"]+)"$/\1/p' "$build/generated/mirelo_version.h")
+if [[ -z $version ]]; then
+    echo "package: no version in $build/generated/mirelo_version.h" >&2
+    exit 1
+fi
 mkdir -p "$dist"
 dist=$(cd "$dist" && pwd)
 
