@@ -129,7 +129,7 @@ class CaptureSourcesTest : public ::testing::Test {
         window_ = ::CreateWindowExW(WS_EX_TOPMOST, PATTERN_CLASS, L"pattern", WS_POPUP,
                                     PATTERN_LEFT, PATTERN_TOP, PATTERN_WIDTH, PATTERN_HEIGHT,
                                     nullptr, nullptr, windowClass.hInstance, nullptr);
-        ASSERT_NE(window_, nullptr);
+        ASSERT_NE(window_, nullptr) << "CreateWindowExW failed with error " << ::GetLastError();
         ::ShowWindow(window_, SW_SHOW);
         ::UpdateWindow(window_);
         WaitUntilOnScreen();
