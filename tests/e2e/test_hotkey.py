@@ -10,9 +10,7 @@ so that it cannot appear between the picture and the shot.
 
 import os
 import re
-import shutil
 import signal
-import tempfile
 import threading
 import time
 import unittest
@@ -149,14 +147,9 @@ class HotKeyUser:
         self.clear_default_save_folder()
         return self.start_with(**settings)
 
-    def start_helper(self, *args):
+    def start_helper(self, mode, *args):
         """Starts the helper in the program's desktop; returns the line it reports."""
-        marker_dir = Path(tempfile.mkdtemp(prefix="mirelo-helper-"))
-        self.addCleanup(shutil.rmtree, marker_dir, True)
-        marker = marker_dir / "marker.txt"
-        self.mirelo.run_in_desktop(str(harness.helper_exe()), *args, self.session.to_windows(marker))
-        return harness.wait_for(lambda: marker.exists() and marker.read_text().strip(), 30,
-                                message="the test helper to report")
+        return self.helper(mode, *args)(timeout=30)
 
     def stop_helpers(self):
         for pid in self.session.windows_processes(HELPER_EXE_NAME):
