@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "capture/join_path.h"
+#include "shots/join_path.h"
 
 namespace names = settings_names;
 

@@ -25,14 +25,14 @@
 #include <vector>
 
 #include "app/mirelo_app_win.h"
-#include "capture/band_threads_win.h"
+#include "encode/band_threads_win.h"
 #include "capture/capture_sources_win.h"
-#include "capture/file_sink_win.h"
-#include "capture/image_encoding_win.h"
-#include "capture/join_path.h"
-#include "capture/png_bands.h"
-#include "capture/png_file_win.h"
-#include "capture/png_writer.h"
+#include "encode/file_sink_win.h"
+#include "encode/image_encoding_win.h"
+#include "shots/join_path.h"
+#include "encode/png_bands.h"
+#include "encode/png_file_win.h"
+#include "encode/png_writer.h"
 #include "framework/gdiplus_win.h"
 #include "framework/unique_handle_win.h"
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "capture/band_runner.h"
-#include "capture/byte_sink.h"
-#include "capture/png_writer.h"
+#include "encode/band_runner.h"
+#include "encode/byte_sink.h"
+#include "encode/png_writer.h"
 
 namespace {
 

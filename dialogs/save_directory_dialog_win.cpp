@@ -7,8 +7,8 @@
 
 #include "app/mirelo_app_win.h"
 #include "app/settings.h"
-#include "capture/full_path.h"
-#include "capture/join_path.h"
+#include "shots/full_path.h"
+#include "shots/join_path.h"
 #include "framework/application_win.h"
 #include "framework/com_ptr_win.h"
 #include "framework/sync_win.h"

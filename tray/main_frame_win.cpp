@@ -2,7 +2,7 @@
 
 #include "app/mirelo_app_win.h"
 #include "capture/capture_worker_win.h"
-#include "capture/image_encoding_win.h"
+#include "encode/image_encoding_win.h"
 #include "framework/thread_win.h"
 #include "resources/resource.h"
 #include "tray/messages.h"

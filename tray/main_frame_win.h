@@ -5,7 +5,7 @@
 //   tray/tray_icon_win.cpp          tray icon, tooltip, balloons, saved-file flash
 //   tray/tray_menu_win.cpp          the tray menu and its commands
 //   hotkey/hotkey_dispatch_win.cpp  the hotkey press
-//   capture/save_folder_win.cpp     save-folder preparation
+//   shots/save_folder_win.cpp     save-folder preparation
 //   capture/region_chosen_win.cpp   the overlay's result
 
 #include <windows.h>
@@ -33,12 +33,12 @@ class CMainFrame : public fw::FrameWindow {
     void UpdateTrayIcon();
     void ShowBalloon(const std::wstring& text, DWORD infoFlags);
 
-    // Save folder (capture/save_folder_win.cpp): true when the folder exists and FilePrefix,
+    // Save folder (shots/save_folder_win.cpp): true when the folder exists and FilePrefix,
     // LockFile, ShotSequence and PreparedFolder are ready.
     bool PrepareSaveFolder();
 
     // Builds the next shot path: takes the next sequence number and joins it with the
-    // prepared folder and prefix, all under NamingLock (capture/save_folder_win.cpp).
+    // prepared folder and prefix, all under NamingLock (shots/save_folder_win.cpp).
     std::wstring NextShotPath(int32_t format);
 
     // State shared with the worker threads.

@@ -7,7 +7,7 @@
 #include "app/mirelo_app_win.h"
 #include "app/settings.h"
 #include "capture/capture_sources_win.h"
-#include "capture/full_path.h"
+#include "shots/full_path.h"
 #include "dialogs/setting_dialog_win.h"
 #include "framework/file_system_win.h"
 #include "framework/sync_win.h"

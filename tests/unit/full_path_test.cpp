@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "capture/full_path.h"
+#include "shots/full_path.h"
 
 TEST(FullPath, OnlyPathsThatNameOnePlaceWhateverTheCurrentFolder) {
     struct Case {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "capture/png_bands.h"
+#include "encode/png_bands.h"
 
 TEST(PngBands, AsManyBandsAsCoresAreFreeWithinTheLimits) {
     struct Case {

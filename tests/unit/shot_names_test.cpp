@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "capture/join_path.h"
-#include "capture/shot_names.h"
+#include "shots/join_path.h"
+#include "shots/shot_names.h"
 
 namespace {
 

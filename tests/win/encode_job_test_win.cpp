@@ -21,7 +21,7 @@
 #include "capture/capture_sources_win.h"
 #include "capture/capture_worker_win.h"
 #include "capture/encode_job_win.h"
-#include "capture/image_encoding_win.h"
+#include "encode/image_encoding_win.h"
 #include "framework/gdiplus_win.h"
 #include "framework/thread_win.h"
 #include "tests/win/engine_test_frame_win.h"

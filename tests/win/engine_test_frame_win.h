@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/join_path.h"
+#include "shots/join_path.h"
 #include "tray/main_frame_win.h"
 #include "tray/messages.h"
 

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "capture/byte_sink.h"
+#include "encode/byte_sink.h"
 
 class FileSink : public ByteSink {
   public:

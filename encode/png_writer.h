@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "capture/band_runner.h"
-#include "capture/byte_sink.h"
+#include "encode/band_runner.h"
+#include "encode/byte_sink.h"
 
 // The pixels as a capture holds them: 32 bits a pixel in the order blue, green, red, unused,
 // rows top-down, Stride bytes from the start of one row to the start of the next.

@@ -1,4 +1,4 @@
-#include "capture/png_writer.h"
+#include "encode/png_writer.h"
 
 #include <zlib.h>
 

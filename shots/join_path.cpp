@@ -1,4 +1,4 @@
-#include "capture/join_path.h"
+#include "shots/join_path.h"
 
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
     if (!folder.empty() && folder.back() == L'\\') {

@@ -1,12 +1,12 @@
-#include "capture/stale_shot_files_win.h"
+#include "shots/stale_shot_files_win.h"
 
 #include <windows.h>
 
 #include <map>
 #include <vector>
 
-#include "capture/join_path.h"
-#include "capture/shot_names.h"
+#include "shots/join_path.h"
+#include "shots/shot_names.h"
 #include "framework/unique_handle_win.h"
 
 namespace {

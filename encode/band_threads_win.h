@@ -2,7 +2,7 @@
 // Runs the bands of one image on threads of their own at below-normal priority, as encoder
 // jobs run, the first band on the calling thread.
 
-#include "capture/band_runner.h"
+#include "encode/band_runner.h"
 
 class BandThreads : public BandRunner {
   public:

@@ -1,9 +1,9 @@
-#include "capture/shot_file_win.h"
+#include "shots/shot_file_win.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "capture/shot_names.h"
+#include "shots/shot_names.h"
 
 ShotFile::ShotFile(std::wstring shotPath)
     : shotPath_(std::move(shotPath)),

@@ -1,11 +1,11 @@
-#include "capture/shot_names.h"
+#include "shots/shot_names.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
 
 #include "app/settings.h"
-#include "capture/join_path.h"
+#include "shots/join_path.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "capture/band_threads_win.h"
+#include "encode/band_threads_win.h"
 
 #include <windows.h>
 

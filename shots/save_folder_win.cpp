@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/mirelo_app_win.h"
-#include "capture/full_path.h"
-#include "capture/shot_names.h"
-#include "capture/stale_shot_files_win.h"
+#include "shots/full_path.h"
+#include "shots/shot_names.h"
+#include "shots/stale_shot_files_win.h"
 #include "framework/file_system_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"

@@ -1,4 +1,4 @@
-#include "capture/file_sink_win.h"
+#include "encode/file_sink_win.h"
 
 #include <algorithm>
 

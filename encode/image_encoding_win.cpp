@@ -1,4 +1,4 @@
-#include "capture/image_encoding_win.h"
+#include "encode/image_encoding_win.h"
 
 #include <cwchar>
 #include <memory>

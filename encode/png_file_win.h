@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "capture/bmdc_win.h"
-#include "capture/png_writer.h"
+#include "encode/png_writer.h"
 
 // The image's pixels in 32 bits, top-down, as the writer takes them.
 class ImagePixels {

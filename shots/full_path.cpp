@@ -1,4 +1,4 @@
-#include "capture/full_path.h"
+#include "shots/full_path.h"
 
 #include <string_view>
 

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "capture/bmdc_win.h"
-#include "capture/shot_file_win.h"
+#include "shots/shot_file_win.h"
 #include "framework/gdiplus_win.h"
 
 // The CLSID of the first GDI+ encoder whose MIME type is exactly mimeType (whole text, case

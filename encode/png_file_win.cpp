@@ -1,10 +1,10 @@
-#include "capture/png_file_win.h"
+#include "encode/png_file_win.h"
 
 #include <new>
 
-#include "capture/band_threads_win.h"
-#include "capture/file_sink_win.h"
-#include "capture/png_bands.h"
+#include "encode/band_threads_win.h"
+#include "encode/file_sink_win.h"
+#include "encode/png_bands.h"
 #include "framework/gdi_scope_win.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "capture/png_bands.h"
+#include "encode/png_bands.h"
 
 #include <algorithm>
 
