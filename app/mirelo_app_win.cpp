@@ -65,7 +65,7 @@ bool CMireloApp::InitInstance() {
     SetRegistryKey(COMPANY_KEY);
     LoadSettings(*this, Profile(), ProfileFolder());
 
-    auto* frame = new CMainFrame();
+    auto* frame = new CMainFrame(*this);
     SetMainWindow(frame);
     if (!frame->LoadFrame()) {
         // A frame that never got a window receives no final message to delete it; one whose

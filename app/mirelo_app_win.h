@@ -9,10 +9,11 @@
 
 #include "app/profile_store.h"
 #include "app/settings.h"
+#include "app/settings_host_win.h"
 #include "framework/application_win.h"
 #include "framework/sync_win.h"
 
-class CMireloApp : public fw::Application, public Settings {
+class CMireloApp : public fw::Application, public Settings, public SettingsHost {
   public:
     CMireloApp();
 
@@ -20,6 +21,11 @@ class CMireloApp : public fw::Application, public Settings {
     // HKEY_CURRENT_USER\Software\<company>\<application title>.
     void SetRegistryKey(const std::wstring& company);
     ProfileStore& Profile();
+
+    // What the main frame is handed.
+    Settings& Values() override { return *this; }
+    fw::Mutex& Lock() override { return SettingsLock; }
+    ProfileStore& Store() override { return Profile(); }
 
     // Guards the settings that worker threads copy; the UI thread holds it while changing them.
     fw::Mutex SettingsLock;
@@ -41,6 +47,3 @@ CMireloApp& App();
 inline constexpr wchar_t START_EVENT_NAME[] = L"TARNWICK_Mirelo_EVENT_START";
 inline constexpr wchar_t APP_USER_MODEL_ID[] = L"Mirelo.AppID.NoVersion";
 inline constexpr wchar_t COMPANY_KEY[] = L"Tarnwick";
-
-// The first instance's thread that turns a second start into the in-the-tray notice.
-unsigned StartEventThreadProc(void* mainFrame);

@@ -7,6 +7,7 @@
 
 #include "app/profile_store.h"
 #include "capture/rect.h"
+#include "shots/shot_format.h"
 
 // Capture ranges (values of ScreenShotRange).
 constexpr int32_t RANGE_DESKTOP = 0;
@@ -14,17 +15,6 @@ constexpr int32_t RANGE_CURSOR_MONITOR = 1;
 constexpr int32_t RANGE_ACTIVE_WINDOW = 2;
 constexpr int32_t RANGE_ASK_EACH_TIME = 3;
 constexpr int32_t RANGE_PRESET = 4;
-
-// Image formats (values of SSFormat); every value but FORMAT_JPEG is written as PNG.
-constexpr int32_t FORMAT_PNG = 0;
-constexpr int32_t FORMAT_JPEG = 1;
-
-inline bool IsJpegFormat(int32_t format) {
-    return format == FORMAT_JPEG;
-}
-inline const wchar_t* ShotExtension(int32_t format) {
-    return IsJpegFormat(format) ? L".jpg" : L".png";
-}
 
 // Where the values live in the store, and their names.
 namespace settings_names {

@@ -24,23 +24,17 @@
 #include <string>
 #include <vector>
 
-#include "app/mirelo_app_win.h"
-#include "encode/band_threads_win.h"
 #include "capture/capture_sources_win.h"
+#include "capture/image_pixels_win.h"
+#include "encode/band_threads_win.h"
 #include "encode/file_sink_win.h"
 #include "encode/image_encoding_win.h"
-#include "shots/join_path.h"
 #include "encode/png_bands.h"
 #include "encode/png_file_win.h"
 #include "encode/png_writer.h"
 #include "framework/gdiplus_win.h"
 #include "framework/unique_handle_win.h"
-
-// The capture code reaches the application object through App(); this program has its own.
-CMireloApp& App() {
-    static CMireloApp app;
-    return app;
-}
+#include "shots/join_path.h"
 
 namespace {
 
@@ -152,7 +146,7 @@ std::string RunRound(const CLSID& png, const CLSID& jpeg, const Paths& paths, Ro
         return error;
     }
     watch.Restart();
-    fw::UniqueGdipBitmap bitmap = CopyTo24BitBitmap(image.get());
+    fw::UniqueGdipBitmap bitmap = CopyTo24BitBitmap(image->MemoryDC, image->Width, image->Height);
     round.ConvertMs = watch.Lap();
     image.reset();
     if (!bitmap) {

@@ -1,7 +1,8 @@
 #pragma once
-// The capture worker and the encoder jobs.
+// capture/ takes the screen into an image: the geometry of every range, the capture sources, the
+// in-memory bitmap, the region the overlay chose. Its worker, here, turns each request into an
+// image and a shot name and hands both to an encoder job (encode_job_win.h), which encodes
+// with encode/ into a file of shots/.
 
-// The capture worker; the parameter is the main frame.
+// The thread's procedure; the parameter is the main frame.
 unsigned CaptureThreadProc(void* mainFrame);
-// One encoder job; the parameter is an EncodeJob that the thread owns and deletes.
-unsigned EncodeThreadProc(void* job);

@@ -22,5 +22,8 @@ struct EncodeJob {
 
 // Hands a job that holds one unit of Owner's EncoderSemaphore to a new encoder thread at
 // below-normal priority, counted in RunningEncoders. When the thread cannot start, the unit
-// is given back, the count undone and the job deleted. (capture/capture_worker_win.cpp)
+// is given back, the count undone and the job deleted.
 void StartEncodeJob(EncodeJob* job);
+
+// One encoder job's thread; the parameter is an EncodeJob that the thread owns and deletes.
+unsigned EncodeThreadProc(void* job);

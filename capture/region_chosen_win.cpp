@@ -4,8 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/mirelo_app_win.h"
-#include "app/settings.h"
+#include "app/settings_host_win.h"
 #include "capture/bmdc_win.h"
 #include "capture/encode_job_win.h"
 #include "overlay/region_choice_win.h"
@@ -16,12 +15,12 @@ namespace {
 
 namespace names = settings_names;
 
-void StorePresetRegion(const Rect& region) {
-    CMireloApp& app = App();
-    fw::ScopeLock lock(app.SettingsLock);
-    app.SSRect = region;
-    app.ScreenShotRange = RANGE_PRESET;
-    ProfileStore& store = app.Profile();
+void StorePresetRegion(SettingsHost& settings, const Rect& region) {
+    Settings& values = settings.Values();
+    fw::ScopeLock lock(settings.Lock());
+    values.SSRect = region;
+    values.ScreenShotRange = RANGE_PRESET;
+    ProfileStore& store = settings.Store();
     store.WriteProfileInt(names::Section, names::SSRectLeft, region.left);
     store.WriteProfileInt(names::Section, names::SSRectTop, region.top);
     store.WriteProfileInt(names::Section, names::SSRectRight, region.right);
@@ -55,7 +54,7 @@ LRESULT CMainFrame::OnRegionChosen(WPARAM mode, LPARAM lParam) {
     const auto coverMode = static_cast<int32_t>(static_cast<INT_PTR>(mode));
 
     if (coverMode == COVER_MODE_SET_PRESET) {
-        StorePresetRegion(choice->ScreenRect);
+        StorePresetRegion(SharedSettings(), choice->ScreenRect);
         UpdateTrayIcon();  // the tooltip names the range
         return 0;
     }
@@ -64,16 +63,16 @@ LRESULT CMainFrame::OnRegionChosen(WPARAM mode, LPARAM lParam) {
         return 0;
     }
 
-    CMireloApp& app = App();
+    Settings& values = SharedSettings().Values();
     ImagePtr image = CutRegion(*choice->Image, choice->ImageRect);
     auto* job = new EncodeJob();
     job->Owner = this;
     job->CaptureTime = choice->CaptureTime;
-    job->Path = NextShotPath(app.SSFormat);
+    job->Path = NextShotPath(values.SSFormat);
     job->Image = std::move(image);
     // A region shot is a single shot: the continuous-mode silence does not apply.
-    job->Beep = app.BeepOnSuccess;
-    job->EncoderClsid = IsJpegFormat(app.SSFormat) ? &JpegEncoderClsid : &PngEncoderClsid;
+    job->Beep = values.BeepOnSuccess;
+    job->EncoderClsid = IsJpegFormat(values.SSFormat) ? &JpegEncoderClsid : &PngEncoderClsid;
 
     // No time-out and no quit watch: while every encoder slot is busy the UI thread waits here
     // for one to come free.

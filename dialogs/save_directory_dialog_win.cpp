@@ -7,13 +7,13 @@
 
 #include "app/mirelo_app_win.h"
 #include "app/settings.h"
-#include "shots/full_path.h"
-#include "shots/join_path.h"
 #include "framework/application_win.h"
 #include "framework/com_ptr_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "resources/resource.h"
+#include "shots/full_path.h"
+#include "shots/join_path.h"
 
 namespace {
 

@@ -31,9 +31,7 @@ CLSID FindImageEncoder(const wchar_t* mimeType) {
     return found;
 }
 
-fw::UniqueGdipBitmap CopyTo24BitBitmap(const CBMDC* image) {
-    const int width = image != nullptr ? image->Width : 0;
-    const int height = image != nullptr ? image->Height : 0;
+fw::UniqueGdipBitmap CopyTo24BitBitmap(HDC pixels, int width, int height) {
     Gdiplus::GpBitmap* created = nullptr;
     gdip::GdipCreateBitmapFromScan0(width, height, 0, PixelFormat24bppRGB, nullptr, &created);
     fw::UniqueGdipBitmap bitmap(created);
@@ -47,16 +45,16 @@ fw::UniqueGdipBitmap CopyTo24BitBitmap(const CBMDC* image) {
         HDC dc = nullptr;
         gdip::GdipGetDC(graphics.get(), &dc);
         if (dc != nullptr) {
-            ::BitBlt(dc, 0, 0, width, height, image->MemoryDC, 0, 0, SRCCOPY);
+            ::BitBlt(dc, 0, 0, width, height, pixels, 0, 0, SRCCOPY);
             gdip::GdipReleaseDC(graphics.get(), dc);
         }
     }
     return bitmap;
 }
 
-bool SaveBitmap(Gdiplus::GpBitmap* bitmap, const CLSID* encoder, ShotFile& file) {
-    // GDI+ saves to a path or a stream; the shot file is a handle, so the encoder writes into
-    // memory and the bytes go to the file in one piece.
+bool SaveBitmap(Gdiplus::GpBitmap* bitmap, const CLSID* encoder, ByteSink& sink) {
+    // GDI+ saves to a path or a stream; a shot file is a handle, so the encoder writes into
+    // memory and the bytes go to the sink in one piece.
     fw::ComPtr<IStream> stream;
     if (FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.Put())) ||
         gdip::GdipSaveImageToStream(bitmap, stream.Get(), encoder, nullptr) != Gdiplus::Ok) {
@@ -72,7 +70,8 @@ bool SaveBitmap(Gdiplus::GpBitmap* bitmap, const CLSID* encoder, ShotFile& file)
     if (bytes == nullptr) {
         return false;
     }
-    const bool written = file.Write(bytes, static_cast<size_t>(facts.cbSize.QuadPart));
+    const bool written =
+        sink.Write(static_cast<const uint8_t*>(bytes), static_cast<size_t>(facts.cbSize.QuadPart));
     ::GlobalUnlock(memory);
     return written;
 }

@@ -8,15 +8,7 @@
 
 #include "encode/band_runner.h"
 #include "encode/byte_sink.h"
-
-// The pixels as a capture holds them: 32 bits a pixel in the order blue, green, red, unused,
-// rows top-down, Stride bytes from the start of one row to the start of the next.
-struct PixelRows {
-    const uint8_t* Top = nullptr;
-    ptrdiff_t Stride = 0;
-    int Width = 0;
-    int Height = 0;
-};
+#include "encode/pixel_rows.h"
 
 // The row filter: one of PNG's own for every row; or SubOrUp, a choice for each row by the
 // smaller sum of the filtered bytes taken as signed values; or NoneOrSub, a choice for each

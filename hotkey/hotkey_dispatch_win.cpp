@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/mirelo_app_win.h"
 #include "capture/capture_sources_win.h"
 #include "capture/rect.h"
 #include "framework/sync_win.h"
@@ -43,13 +42,13 @@ class WindowsHeldKeyPlatform : public HeldKeyPlatform {
 
 unsigned HotKeyHeldThreadProc(void* mainFrame) {
     auto* frame = static_cast<CMainFrame*>(mainFrame);
-    CMireloApp& app = App();
+    const Settings& values = frame->SharedSettings().Values();
     HeldKeySettings settings;
     {
-        fw::ScopeLock lock(app.SettingsLock);
-        settings.IntervalMilliseconds = static_cast<uint32_t>(app.ContinuousInerval);
-        settings.VirtualKey = app.HotKeyVKey;
-        settings.Modifiers = app.HotKeyModifier;
+        fw::ScopeLock lock(frame->SharedSettings().Lock());
+        settings.IntervalMilliseconds = static_cast<uint32_t>(values.ContinuousInerval);
+        settings.VirtualKey = values.HotKeyVKey;
+        settings.Modifiers = values.HotKeyModifier;
     }
     WindowsHeldKeyPlatform platform(frame->CaptureRequestEvent.Get());
     RunHeldKeyLoop(settings, platform);
@@ -71,16 +70,16 @@ void CMainFrame::OnHotKey() {
     }
 
     // The UI thread is the one that changes the settings, so it reads them without the lock.
-    CMireloApp& app = App();
-    if (app.SetRangeOnNextHotKey != 0) {
-        auto* cover = new CDesktopCoverWnd(Handle(), COVER_MODE_SET_PRESET, app.SSRect);
+    Settings& values = SharedSettings().Values();
+    if (values.SetRangeOnNextHotKey != 0) {
+        auto* cover = new CDesktopCoverWnd(Handle(), COVER_MODE_SET_PRESET, values.SSRect);
         CoverWindowOpen = cover->Open() ? 1 : 0;
-        app.SetRangeOnNextHotKey = 0;
+        values.SetRangeOnNextHotKey = 0;
         UpdateTrayIcon();
         return;
     }
 
-    switch (app.ScreenShotRange) {
+    switch (values.ScreenShotRange) {
         case RANGE_ASK_EACH_TIME:
             if (PrepareSaveFolder()) {
                 auto* cover = new CDesktopCoverWnd(Handle(), COVER_MODE_SHOOT, Rect{});
@@ -95,7 +94,7 @@ void CMainFrame::OnHotKey() {
             break;
         }
         case RANGE_PRESET:
-            if (IsEmpty(app.SSRect) || !VisiblePartOfRect(app.SSRect)) {
+            if (IsEmpty(values.SSRect) || !VisiblePartOfRect(values.SSRect)) {
                 ::PostMessageW(Handle(), WM_APP_NOTICE, NOTICE_SET_RANGE, 0);
             }
             break;
@@ -104,7 +103,7 @@ void CMainFrame::OnHotKey() {
     }
 
     // The warnings above do not stop the request: the capture then finds nothing to save.
-    if (app.Continuous != 0) {
+    if (values.Continuous != 0) {
         if (ContinuousThreadRunning.load() == 0 && PrepareSaveFolder()) {
             ContinuousThreadRunning.store(1);
             if (!fw::BeginThread(HotKeyHeldThreadProc, this, THREAD_PRIORITY_NORMAL)) {

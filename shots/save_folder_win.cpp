@@ -1,20 +1,14 @@
-// Save-folder preparation: the folder, the reserved file-name prefix with its lock file, and the
-// numbering that continues after the files already there.
+#include "shots/save_folder_win.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
-#include <string>
+#include <utility>
 #include <vector>
 
-#include "app/mirelo_app_win.h"
-#include "shots/full_path.h"
+#include "framework/file_system_win.h"
 #include "shots/shot_names.h"
 #include "shots/stale_shot_files_win.h"
-#include "framework/file_system_win.h"
-#include "framework/sync_win.h"
-#include "framework/unique_handle_win.h"
-#include "tray/main_frame_win.h"
-#include "tray/messages.h"
 
 namespace {
 
@@ -53,77 +47,32 @@ int32_t HighestNumberInFolder(const std::wstring& folder, const std::wstring& pr
 
 }  // namespace
 
-bool CMainFrame::PrepareSaveFolder() {
-    std::wstring folder;
-    {
-        CMireloApp& app = App();
-        fw::ScopeLock lock(app.SettingsLock);
-        folder = app.SaveDirectory;
+SaveFolderState MakeSaveFolder(const std::wstring& folder) {
+    if (fw::IsExistingFolder(folder)) {
+        return SaveFolderState::Existing;
     }
+    ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    return fw::IsExistingFolder(folder) ? SaveFolderState::Made : SaveFolderState::Unusable;
+}
 
-    if (PreparedFolder != folder) {
-        FolderPrepared = 0;
-    }
-
-    // The caller only learns "no"; the notice tells the user to look at the save folder.
-    auto fail = [this] {
-        FolderPrepared = 0;
-        ::PostMessageW(Handle(), WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
-        return false;
-    };
-
-    // A relative folder would depend on the current folder or drive of the moment; nothing is
-    // made or written for it.
-    if (!IsFullPath(folder)) {
-        return fail();
-    }
-    if (!fw::IsExistingFolder(folder)) {
-        ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-        if (!fw::IsExistingFolder(folder)) {
-            return fail();
-        }
-        // A folder that had to be made holds no lock file: a prefix prepared for it before is
-        // reserved no longer, so a new one is, as for a new folder.
-        FolderPrepared = 0;
-    }
-    if (FolderPrepared != 0) {
-        return true;
-    }
-
-    // Before a prefix is reserved: the leftovers of a program that died in this same second
-    // would otherwise look held by the lock that this one takes.
+std::optional<ReservedPrefix> ReservePrefix(const std::wstring& folder,
+                                            fw::UniqueFile previousLock) {
+    // Before the previous lock goes, so that the files its jobs are still writing stay held;
+    // and before a prefix is reserved, since the leftovers of a program that died in this same
+    // second would otherwise look held by the lock that this one takes.
     RemoveStaleShotFiles(folder);
 
     const uint64_t seconds = CurrentUnixSeconds();
-    LockFile.Reset();  // the old lock file goes with its handle
+    previousLock.Reset();
 
-    std::wstring prefix;
-    for (int i = 0; i < PREFIX_TRIES; ++i) {
-        prefix = ShotPrefix(seconds + static_cast<uint64_t>(i));
-        LockFile = CreateLockFile(LockFilePath(folder, prefix));
-        if (LockFile) {
-            break;
-        }
+    ReservedPrefix reserved;
+    for (int i = 0; i < PREFIX_TRIES && !reserved.LockFile; ++i) {
+        reserved.Prefix = ShotPrefix(seconds + static_cast<uint64_t>(i));
+        reserved.LockFile = CreateLockFile(LockFilePath(folder, reserved.Prefix));
     }
-    if (!LockFile) {
-        return fail();  // the prefixes tried were never reserved; none is published
+    if (!reserved.LockFile) {
+        return std::nullopt;
     }
-
-    const int32_t highest = HighestNumberInFolder(folder, prefix);
-
-    // The worker names files from these three; it must see all old or all new.
-    {
-        fw::ScopeLock lock(NamingLock);
-        FilePrefix = prefix;
-        ShotSequence.store(highest);
-        PreparedFolder = folder;
-    }
-    FolderPrepared = 1;
-    return true;
-}
-
-std::wstring CMainFrame::NextShotPath(int32_t format) {
-    fw::ScopeLock lock(NamingLock);
-    const int32_t number = ShotSequence.fetch_add(1) + 1;
-    return ShotFilePath(PreparedFolder, FilePrefix, number, format);
+    reserved.HighestNumber = HighestNumberInFolder(folder, reserved.Prefix);
+    return reserved;
 }

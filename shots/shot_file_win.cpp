@@ -1,6 +1,5 @@
 #include "shots/shot_file_win.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "shots/shot_names.h"
@@ -29,20 +28,6 @@ ShotFile::~ShotFile() {
     }
     // Closed already, for the rename that failed, or not to be marked: removed by its name.
     ::DeleteFileW(temporaryPath_.c_str());
-}
-
-bool ShotFile::Write(const void* bytes, size_t count) {
-    const auto* next = static_cast<const unsigned char*>(bytes);
-    while (count > 0) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
-        DWORD written = 0;
-        if (!::WriteFile(file_.Get(), next, chunk, &written, nullptr) || written == 0) {
-            return false;
-        }
-        next += written;
-        count -= written;
-    }
-    return true;
 }
 
 bool ShotFile::Commit(const FILETIME& captureTime) {

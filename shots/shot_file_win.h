@@ -1,4 +1,8 @@
 #pragma once
+// shots/ puts bytes under a shot name in the save folder, whole or not at all: the folder's
+// preparation and the prefix's lock, shot names and the numbering scan, the temporary file and
+// its rename, the clean-up after programs that died, the full-path rule and JoinPath.
+//
 // One shot's file on its way to its name. It is written under a hidden temporary name beside
 // the shot name and renamed into place only when it is whole, so whatever watches the save
 // folder (a viewer, a sync client) never sees a half-written image under a shot name, and a
@@ -21,12 +25,8 @@ class ShotFile {
     ~ShotFile();
 
     bool IsOpen() const { return file_.IsValid(); }
-    // Open for writing, at its start, until Commit: for writers that put their bytes on the
-    // file themselves.
+    // Open for writing, at its start, until Commit: the encoders put their bytes on it.
     HANDLE Handle() const { return file_.Get(); }
-
-    // Writes all of the bytes at the current position; false when any of them is refused.
-    bool Write(const void* bytes, size_t count);
 
     // Gives the written file the capture time as its creation, last-access and last-write
     // time, makes it visible and renames it to the shot name. A file or folder that is there

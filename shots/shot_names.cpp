@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/settings.h"
 #include "shots/join_path.h"
+#include "shots/shot_format.h"
 
 namespace {
 
@@ -124,24 +124,4 @@ int32_t HighestShotNumber(const std::vector<std::wstring>& names, size_t prefixL
         highest = std::max(highest, ShotNumberOfName(name, prefixLength));
     }
     return highest;
-}
-
-int32_t ShotBeep(int32_t beepOnSuccess, int32_t continuous, int32_t noBeepOnContinuous) {
-    if (continuous != 0 && noBeepOnContinuous != 0) {
-        return 0;
-    }
-    return beepOnSuccess;
-}
-
-CaptureSource CaptureSourceForRange(int32_t range) {
-    switch (range) {
-        case RANGE_CURSOR_MONITOR:
-            return CaptureSource::CursorMonitor;
-        case RANGE_ACTIVE_WINDOW:
-            return CaptureSource::ActiveWindow;
-        case RANGE_PRESET:
-            return CaptureSource::PresetRect;
-        default:
-            return CaptureSource::Desktop;
-    }
 }

@@ -1,6 +1,5 @@
 #pragma once
-// Shot file names, the save-folder lock file and the numbering scan, and the small decisions
-// the capture worker makes from the settings.
+// Shot file names, the save-folder lock file and the numbering scan.
 
 #include <cstdint>
 #include <string>
@@ -54,12 +53,3 @@ int32_t ShotNumberOfName(const std::wstring& name, size_t prefixLength);
 
 // The highest shot number among the names, or -1 when none carries one.
 int32_t HighestShotNumber(const std::vector<std::wstring>& names, size_t prefixLength);
-
-// Whether a shot plays the sound: in continuous mode the user may silence every shot.
-int32_t ShotBeep(int32_t beepOnSuccess, int32_t continuous, int32_t noBeepOnContinuous);
-
-enum class CaptureSource { Desktop, CursorMonitor, ActiveWindow, PresetRect };
-
-// The capture that serves a range; the ask-each-time range and every unknown value take the
-// whole desktop.
-CaptureSource CaptureSourceForRange(int32_t range);

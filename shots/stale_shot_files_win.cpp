@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
+#include "framework/unique_handle_win.h"
 #include "shots/join_path.h"
 #include "shots/shot_names.h"
-#include "framework/unique_handle_win.h"
 
 namespace {
 

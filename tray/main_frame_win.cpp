@@ -1,8 +1,9 @@
 #include "tray/main_frame_win.h"
 
-#include "app/mirelo_app_win.h"
+#include "app/start_event_thread_win.h"
 #include "capture/capture_worker_win.h"
 #include "encode/image_encoding_win.h"
+#include "framework/application_win.h"
 #include "framework/thread_win.h"
 #include "resources/resource.h"
 #include "tray/messages.h"
@@ -25,12 +26,12 @@ CMainFrame* MainFrame() {
     return theMainFrame;
 }
 
-CMainFrame::CMainFrame() {
+CMainFrame::CMainFrame(SettingsHost& settings) : settings_(settings) {
     TaskbarCreatedMessage = ::RegisterWindowMessageW(L"TaskbarCreated");
     CaptureRequestEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
     QuitEvent.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    EncoderSemaphore.Reset(
-        ::CreateSemaphoreW(nullptr, App().EncoderThreads, MAX_ENCODER_THREADS, nullptr));
+    EncoderSemaphore.Reset(::CreateSemaphoreW(nullptr, settings.Values().EncoderThreads,
+                                              MAX_ENCODER_THREADS, nullptr));
     theMainFrame = this;
 }
 
@@ -112,17 +113,18 @@ int CMainFrame::OnCreate(LPARAM /*createStruct*/) {
 
     AddTrayIcon();
 
-    CMireloApp& app = App();
-    HotKeyRegistered = ::RegisterHotKey(Handle(), HOTKEY_ID, static_cast<UINT>(app.HotKeyModifier),
-                                        static_cast<UINT>(app.HotKeyVKey))
-                           ? 1
-                           : 0;
+    Settings& values = SharedSettings().Values();
+    HotKeyRegistered =
+        ::RegisterHotKey(Handle(), HOTKEY_ID, static_cast<UINT>(values.HotKeyModifier),
+                         static_cast<UINT>(values.HotKeyVKey))
+            ? 1
+            : 0;
     UpdateTrayIcon();
 
     if (HotKeyRegistered == 0) {
         ShowBalloon(L"ホットキーの登録ができません。", NIIF_ERROR);
         ::PostMessageW(Handle(), WM_COMMAND, ID_SETTINGS, 0);
-    } else if (app.ShowBalloonOnStartup != 0) {
+    } else if (values.ShowBalloonOnStartup != 0) {
         ::PostMessageW(Handle(), WM_APP_NOTICE, NOTICE_IN_TRAY, 0);
     }
 
@@ -149,7 +151,9 @@ void CMainFrame::OnEndSession(bool ending) {
     // and the program's exit work (the deletion of the settings among it) is done here. The
     // window is closed afterwards, outside this handler, in case the process is left to run.
     ShutDown();
-    App().Exit();
+    if (fw::Application* application = fw::Application::Instance()) {
+        application->Exit();
+    }
     ::PostMessageW(Handle(), WM_CLOSE, 0, 0);
 }
 

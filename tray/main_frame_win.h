@@ -1,12 +1,12 @@
 #pragma once
 // The hidden main frame: owner of the tray icon, the hotkey, the worker threads and their
 // synchronisation objects. Its handlers live in the files of the subsystems they belong to:
-//   tray/main_frame_win.cpp         construction, creation, destruction, message table
-//   tray/tray_icon_win.cpp          tray icon, tooltip, balloons, saved-file flash
-//   tray/tray_menu_win.cpp          the tray menu and its commands
-//   hotkey/hotkey_dispatch_win.cpp  the hotkey press
-//   shots/save_folder_win.cpp     save-folder preparation
-//   capture/region_chosen_win.cpp   the overlay's result
+//   tray/main_frame_win.cpp           construction, creation, destruction, message table
+//   tray/tray_icon_win.cpp            tray icon, tooltip, balloons, saved-file flash
+//   tray/tray_menu_win.cpp            the tray menu and its commands
+//   hotkey/hotkey_dispatch_win.cpp    the hotkey press
+//   capture/shot_destination_win.cpp  save-folder preparation, the next shot's path
+//   capture/region_chosen_win.cpp     the overlay's result
 
 #include <windows.h>
 
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/settings_host_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "framework/window_win.h"
@@ -21,11 +22,14 @@
 
 class CMainFrame : public fw::FrameWindow {
   public:
-    CMainFrame();
+    explicit CMainFrame(SettingsHost& settings);
     ~CMainFrame() override;
 
     // Creates the hidden frame window; its WM_CREATE handler does the start-up work.
     bool LoadFrame();
+
+    // The application's settings, which the frame's handlers and workers read and change.
+    SettingsHost& SharedSettings() const { return settings_; }
 
     // Tray icon (tray/tray_icon_win.cpp).
     void ComposeTrayTip(UINT& iconId, std::wstring& text) const;
@@ -33,12 +37,12 @@ class CMainFrame : public fw::FrameWindow {
     void UpdateTrayIcon();
     void ShowBalloon(const std::wstring& text, DWORD infoFlags);
 
-    // Save folder (shots/save_folder_win.cpp): true when the folder exists and FilePrefix,
+    // Save folder (capture/shot_destination_win.cpp): true when the folder exists and FilePrefix,
     // LockFile, ShotSequence and PreparedFolder are ready.
     bool PrepareSaveFolder();
 
     // Builds the next shot path: takes the next sequence number and joins it with the
-    // prepared folder and prefix, all under NamingLock (shots/save_folder_win.cpp).
+    // prepared folder and prefix, all under NamingLock (capture/shot_destination_win.cpp).
     std::wstring NextShotPath(int32_t format);
 
     // State shared with the worker threads.
@@ -77,6 +81,7 @@ class CMainFrame : public fw::FrameWindow {
     // hotkey. Runs once, at the end of the session or when the window goes, whichever is first.
     void ShutDown();
     bool ShutDownDone = false;
+    SettingsHost& settings_;
 
     // Hotkey (hotkey/hotkey_dispatch_win.cpp).
     void OnHotKey();

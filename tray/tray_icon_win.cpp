@@ -4,7 +4,6 @@
 #include <cwchar>
 #include <string>
 
-#include "app/mirelo_app_win.h"
 #include "framework/application_win.h"
 #include "resources/resource.h"
 #include "tray/main_frame_win.h"
@@ -49,15 +48,15 @@ constexpr Notice NOTICES[] = {
 }  // namespace
 
 void CMainFrame::ComposeTrayTip(UINT& iconId, std::wstring& text) const {
-    const CMireloApp& app = App();
+    const Settings& values = SharedSettings().Values();
     TrayTipState state;
     state.HotKeyRegistered = HotKeyRegistered != 0;
     state.SavedIconShown = SavedIconShown != 0;
-    state.HotKeyName = app.HotKeyName;
-    state.SetRangeOnNextHotKey = app.SetRangeOnNextHotKey != 0;
-    state.ScreenShotRange = app.ScreenShotRange;
-    state.Continuous = app.Continuous != 0;
-    state.ContinuousInerval = app.ContinuousInerval;
+    state.HotKeyName = values.HotKeyName;
+    state.SetRangeOnNextHotKey = values.SetRangeOnNextHotKey != 0;
+    state.ScreenShotRange = values.ScreenShotRange;
+    state.Continuous = values.Continuous != 0;
+    state.ContinuousInerval = values.ContinuousInerval;
     TrayTip tip = ::ComposeTrayTip(state);
     iconId = tip.IconId;
     text = std::move(tip.Text);

@@ -4,16 +4,15 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/mirelo_app_win.h"
 #include "app/settings.h"
 #include "capture/capture_sources_win.h"
-#include "shots/full_path.h"
 #include "dialogs/setting_dialog_win.h"
 #include "framework/file_system_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "overlay/desktop_cover_wnd_win.h"
 #include "resources/resource.h"
+#include "shots/full_path.h"
 #include "tray/command_ui_win.h"
 #include "tray/main_frame_win.h"
 #include "tray/menu_state.h"
@@ -37,14 +36,13 @@ bool IsOpenableSaveFolder(const std::wstring& folder) {
     return IsFullPath(folder) && fw::IsExistingFolder(folder);
 }
 
-MenuStateInput CurrentMenuInput() {
-    const CMireloApp& app = App();
+MenuStateInput CurrentMenuInput(const Settings& values) {
     MenuStateInput input;
-    input.ScreenShotRange = app.ScreenShotRange;
-    input.PresetVisible = !IsEmpty(app.SSRect) && VisiblePartOfRect(app.SSRect) != nullptr;
-    input.SetRangeOnNextHotKey = app.SetRangeOnNextHotKey != 0;
-    input.Continuous = app.Continuous != 0;
-    input.SaveFolderIsDirectory = IsOpenableSaveFolder(app.SaveDirectory);
+    input.ScreenShotRange = values.ScreenShotRange;
+    input.PresetVisible = !IsEmpty(values.SSRect) && VisiblePartOfRect(values.SSRect) != nullptr;
+    input.SetRangeOnNextHotKey = values.SetRangeOnNextHotKey != 0;
+    input.Continuous = values.Continuous != 0;
+    input.SaveFolderIsDirectory = IsOpenableSaveFolder(values.SaveDirectory);
     return input;
 }
 
@@ -72,7 +70,7 @@ LRESULT CMainFrame::OnTrayNotify(WPARAM /*wParam*/, LPARAM lParam) {
     // Without being the foreground window the frame would not learn of a click elsewhere,
     // and the menu would stay up.
     ::SetForegroundWindow(frame);
-    ApplyMenuStates(popup, TrayMenuStates(CurrentMenuInput()));
+    ApplyMenuStates(popup, TrayMenuStates(CurrentMenuInput(SharedSettings().Values())));
     ::TrackPopupMenu(popup, TRAY_MENU_FLAGS, cursor.x, cursor.y, 0, frame, nullptr);
     ::PostMessageW(frame, WM_NULL, 0, 0);
     return 0;
@@ -119,38 +117,40 @@ bool CMainFrame::OnCommand(UINT id) {
 }
 
 void CMainFrame::OnRangeCommand(int32_t range) {
-    CMireloApp& app = App();
+    Settings& values = SharedSettings().Values();
     {
-        fw::ScopeLock lock(app.SettingsLock);
+        fw::ScopeLock lock(SharedSettings().Lock());
         // Choosing another range drops a pending "set the region with the next hotkey"; the
         // preset range is the one that request leads to, so it keeps it.
         if (range != RANGE_PRESET) {
-            app.SetRangeOnNextHotKey = 0;
+            values.SetRangeOnNextHotKey = 0;
         }
-        app.ScreenShotRange = range;
-        app.Profile().WriteProfileInt(names::Section, names::ScreenShotRange, range);
+        values.ScreenShotRange = range;
+        SharedSettings().Store().WriteProfileInt(names::Section, names::ScreenShotRange, range);
     }
     UpdateTrayIcon();
 }
 
 void CMainFrame::OnSetRangeNow() {
     // The overlay owns itself once created; it reports the region with WM_REGION_CHOSEN.
-    auto* cover = new CDesktopCoverWnd(Handle(), COVER_MODE_SET_PRESET, App().SSRect);
+    auto* cover =
+        new CDesktopCoverWnd(Handle(), COVER_MODE_SET_PRESET, SharedSettings().Values().SSRect);
     CoverWindowOpen = cover->Open() ? 1 : 0;
 }
 
 void CMainFrame::OnSetRangeNextHotKey() {
-    CMireloApp& app = App();
-    app.SetRangeOnNextHotKey = app.SetRangeOnNextHotKey == 0 ? 1 : 0;
+    Settings& values = SharedSettings().Values();
+    values.SetRangeOnNextHotKey = values.SetRangeOnNextHotKey == 0 ? 1 : 0;
     UpdateTrayIcon();
 }
 
 void CMainFrame::OnContinuous() {
-    CMireloApp& app = App();
+    Settings& values = SharedSettings().Values();
     {
-        fw::ScopeLock lock(app.SettingsLock);
-        app.Continuous = app.Continuous == 0 ? 1 : 0;
-        app.Profile().WriteProfileInt(names::Section, names::Continuous, app.Continuous);
+        fw::ScopeLock lock(SharedSettings().Lock());
+        values.Continuous = values.Continuous == 0 ? 1 : 0;
+        SharedSettings().Store().WriteProfileInt(names::Section, names::Continuous,
+                                                 values.Continuous);
     }
     UpdateTrayIcon();
 }
@@ -159,7 +159,7 @@ void CMainFrame::OnOpenSaveFolder() {
     // The menu item was enabled for a folder when the menu opened; by the click the path may
     // have become a file or a program, which the shell would open or run. Only a folder is
     // handed on.
-    const std::wstring folder = App().SaveDirectory;
+    const std::wstring folder = SharedSettings().Values().SaveDirectory;
     if (!IsOpenableSaveFolder(folder)) {
         return;
     }

@@ -331,7 +331,7 @@ class RegionChosenFrameTest : public ::testing::Test {
         app.ShowBalloonOnStartup = 0;
         app.EncoderThreads = 2;
 
-        frame = new CMainFrame();
+        frame = new CMainFrame(App());
         ASSERT_TRUE(frame->LoadFrame());
         frameWindow = frame->Handle();
         // Whatever the frame posted at start-up (a notice, the settings dialog when the hotkey

@@ -1,0 +1,75 @@
+// Where the frame's shots go: the save folder made ready on a press, and the path of each shot.
+// The frame's handlers live here, beside the capture worker that names every shot, and call
+// shots/ for the folder itself.
+#include <windows.h>
+
+#include <string>
+#include <utility>
+
+#include "framework/sync_win.h"
+#include "shots/full_path.h"
+#include "shots/save_folder_win.h"
+#include "shots/shot_names.h"
+#include "tray/main_frame_win.h"
+#include "tray/messages.h"
+
+bool CMainFrame::PrepareSaveFolder() {
+    std::wstring folder;
+    {
+        fw::ScopeLock lock(SharedSettings().Lock());
+        folder = SharedSettings().Values().SaveDirectory;
+    }
+
+    if (PreparedFolder != folder) {
+        FolderPrepared = 0;
+    }
+
+    // The caller only learns "no"; the notice tells the user to look at the save folder.
+    auto fail = [this] {
+        FolderPrepared = 0;
+        ::PostMessageW(Handle(), WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
+        return false;
+    };
+
+    // A relative folder would depend on the current folder or drive of the moment; nothing is
+    // made or written for it.
+    if (!IsFullPath(folder)) {
+        return fail();
+    }
+    switch (MakeSaveFolder(folder)) {
+        case SaveFolderState::Unusable:
+            return fail();
+        case SaveFolderState::Made:
+            // A folder that had to be made holds no lock file: a prefix prepared for it before
+            // is reserved no longer, so a new one is, as for a new folder.
+            FolderPrepared = 0;
+            break;
+        case SaveFolderState::Existing:
+            break;
+    }
+    if (FolderPrepared != 0) {
+        return true;
+    }
+
+    std::optional<ReservedPrefix> reserved = ReservePrefix(folder, std::move(LockFile));
+    if (!reserved) {
+        return fail();  // the prefixes tried were never reserved; none is published
+    }
+    LockFile = std::move(reserved->LockFile);
+
+    // The worker names files from these three; it must see all old or all new.
+    {
+        fw::ScopeLock lock(NamingLock);
+        FilePrefix = reserved->Prefix;
+        ShotSequence.store(reserved->HighestNumber);
+        PreparedFolder = folder;
+    }
+    FolderPrepared = 1;
+    return true;
+}
+
+std::wstring CMainFrame::NextShotPath(int32_t format) {
+    fw::ScopeLock lock(NamingLock);
+    const int32_t number = ShotSequence.fetch_add(1) + 1;
+    return ShotFilePath(PreparedFolder, FilePrefix, number, format);
+}
