@@ -13,3 +13,11 @@ gtest_discover_tests(mirelo_unit_tests)
 # pictures; tools/bench.sh runs it, natively and under Wine.
 add_executable(png_options_bench ${CMAKE_SOURCE_DIR}/bench/png_options_bench.cpp)
 target_link_libraries(png_options_bench PRIVATE mirelo_core)
+
+# The includes between the folders run one way (tools/check_layers.py), and the check itself
+# finds every kind of break in a small tree.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME include_rules COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/check_layers.py
+                                    ${CMAKE_SOURCE_DIR})
+add_test(NAME include_rules_find_breaks
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/unit/check_layers_test.py)
