@@ -217,6 +217,10 @@ class InstallTest(MenuUser, harness.MireloTestCase):
                 self.session.reset_program_key()
                 if sibling:
                     self.session.reg_add(sibling_key, "Kept", 1)
+                if dialog_open:
+                    # The start's in-the-tray balloon would rise over the tray menu while the
+                    # test looks for the menu.
+                    self.session.reg_add_setting("ShowBalloonOnStartup", 0)
                 self.install()
                 self.sign_in()
                 self.wait_for_program()
