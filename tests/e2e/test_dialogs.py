@@ -34,6 +34,8 @@ FRAME_WIDTH, FRAME_HEIGHT = 6, 25
 DARK_SUM = 150
 
 DEFAULT_HOTKEY = "ctrl+shift+F12"
+# A save folder typed as a relative text; no folder of the work tree is named so.
+RELATIVE_FOLDER = "mirelo-relative-shots"
 NEW_HOTKEY = "alt+shift+a"
 
 
@@ -315,11 +317,13 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
         self.assertNotIn("SaveDirectory", self.registry.settings())
 
         # A relative text is refused the same way, before anything is made where it points
-        # (the program's current folder is the harness's, C:'s is its root).
-        made_by_relative = (Path.cwd() / "shots", self.session.prefix / "drive_c" / "shots")
+        # (the program's current folder is the harness's, the work tree, C:'s is its root). The
+        # name is one that no folder of the work tree has, since the clean-up removes it.
+        made_by_relative = (Path.cwd() / RELATIVE_FOLDER,
+                            self.session.prefix / "drive_c" / RELATIVE_FOLDER)
         for path in made_by_relative:
             self.addCleanup(shutil.rmtree, path, True)
-        for relative in ("shots", "C:shots", ""):
+        for relative in (RELATIVE_FOLDER, "C:" + RELATIVE_FOLDER, ""):
             with self.subTest(relative=relative):
                 self.type_folder(relative)
                 self.keyboard.key("Return")

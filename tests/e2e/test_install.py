@@ -221,6 +221,9 @@ class InstallTest(MenuUser, MireloTestCase):
                 self.registry.reset_program_key()
                 if sibling:
                     self.registry.add(sibling_key, "Kept", 1)
+                if dialog_open:
+                    # The start-up balloon would cover the menu that opens the dialog.
+                    self.registry.add_setting("ShowBalloonOnStartup", 0)
                 self.install()
                 self.sign_in()
                 self.wait_for_program()
