@@ -4,7 +4,8 @@
     tests/e2e/run_e2e.py [-k SUBSTRING] [TEST_NAME ...]
 
 TEST_NAME is a unittest name such as test_startup or test_startup.StartupTest.test_runs.
-The build folder and program come from MIRELO_BUILD_DIR / MIRELO_EXE (see harness.py).
+The build folder and program come from MIRELO_BUILD_DIR / MIRELO_EXE (see the docstring of
+harness/__init__.py).
 The last line of output is "N passed, N failed" (with ", N skipped" when tests were skipped);
 the exit status is 0 only when no test failed and at least one ran.
 """
@@ -16,7 +17,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
-import harness  # noqa: E402  (needs the path above)
+from harness import paths, session  # noqa: E402  (needs the path above)
 
 
 class CountingResult(unittest.TextTestResult):
@@ -77,12 +78,12 @@ def main(argv):
         tests = [t for t in tests if args.substring in t.id() or t in broken]
     suite = unittest.TestSuite(tests)
 
-    print(f"program: {harness.exe_path()}", flush=True)
+    print(f"program: {paths.exe_path()}", flush=True)
     runner = unittest.TextTestRunner(stream=sys.stdout, verbosity=2, resultclass=CountingResult)
     try:
         result = runner.run(suite)
     finally:
-        harness.close_session()
+        session.close_current()
 
     failed = len(result.failed_ids)
     line = f"{result.passed} passed, {failed} failed"

@@ -12,7 +12,10 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import harness  # noqa: E402
+from harness.paths import helper_exe  # noqa: E402
+from harness.registry import APP_KEY, COMPANY_KEY  # noqa: E402
+from harness.testcase import MireloTestCase  # noqa: E402
+from harness.waits import scaled, wait_for  # noqa: E402
 from test_tray_menu import (  # noqa: E402
     EXIT, HOTKEY_TITLE, MESSAGE_TITLE, SAVE_FOLDER_TITLE, SETTINGS, SETTINGS_TITLE, MenuUser,
     copy_focused_text, keep_picture, point_into, wait_for_setting, wait_for_window,
@@ -43,7 +46,7 @@ class SettingsDialogUser(MenuUser):
         menu = self.open_menu()
         self.choose(menu, SETTINGS)
         self.settings_window, self.settings_box = wait_for_window(self.session, SETTINGS_TITLE)
-        point_into(self.screen, self.settings_box)
+        point_into(self.pointer, self.settings_box)
         self.focus = 0
         return self.settings_box
 
@@ -52,14 +55,14 @@ class SettingsDialogUser(MenuUser):
         forward = (target - self.focus) % len(TAB_STOPS)
         backward = len(TAB_STOPS) - forward
         if forward and forward <= backward:
-            self.screen.key(*["Tab"] * forward)
+            self.keyboard.key(*["Tab"] * forward)
         elif forward:
-            self.screen.key(*["shift+Tab"] * backward)
+            self.keyboard.key(*["shift+Tab"] * backward)
         self.focus = target
 
     def press_on(self, stop, key="space"):
         self.focus_on(stop)
-        self.screen.key(key)
+        self.keyboard.key(key)
 
     def type_text(self, text):
         """Types any text, a leading minus sign included, into the window under the pointer."""
@@ -94,7 +97,7 @@ class SettingsDialogUser(MenuUser):
         return self.dark_pixels(picture, left + 2, top + 2, right - 2, bottom - 2) >= 20
 
 
-class DialogTest(SettingsDialogUser, harness.MireloTestCase):
+class DialogTest(SettingsDialogUser, MireloTestCase):
     def setUp(self):
         super().setUp()
         self.root = self.session.prefix / "drive_c" / "mirelo-e2e"
@@ -108,13 +111,13 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
 
     def assert_hotkey_takes_a_shot(self, combo):
         count = len(self.shots())
-        self.screen.key(combo)
-        harness.wait_for(lambda: len(self.shots()) > count, 15, 0.2, f"a shot after {combo}")
+        self.keyboard.key(combo)
+        wait_for(lambda: len(self.shots()) > count, 15, 0.2, f"a shot after {combo}")
 
     def assert_hotkey_takes_no_shot(self, combo):
         count = len(self.shots())
-        self.screen.key(combo)
-        time.sleep(harness.scaled(3))
+        self.keyboard.key(combo)
+        time.sleep(scaled(3))
         self.assertEqual(len(self.shots()), count, f"{combo} still took a shot")
 
     # --- The settings dialog -------------------------------------------------------------
@@ -130,7 +133,7 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         picture = self.settings_picture()
         keep_picture(picture, "settings_dialog.png", box)
         # Opening it writes nothing, although it fills the interval box.
-        self.assertEqual(self.session.settings(), stored)
+        self.assertEqual(self.registry.settings(), stored)
 
         self.assertEqual(copy_focused_text(self), "Control + Alt + F9")
         self.focus_on("save folder")
@@ -142,14 +145,14 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
 
         # The format is stored on every click, also of the button already checked.
         self.focus_on("format")
-        self.session.reg_add_setting("SSFormat", 7)
-        self.screen.key("space")
-        wait_for_setting(self.session, "SSFormat", 1)
-        self.screen.key("Left")
-        wait_for_setting(self.session, "SSFormat", 0)
+        self.registry.add_setting("SSFormat", 7)
+        self.keyboard.key("space")
+        wait_for_setting(self.registry, "SSFormat", 1)
+        self.keyboard.key("Left")
+        wait_for_setting(self.registry, "SSFormat", 0)
         self.assertTrue(self.radio_is_checked(self.settings_picture(), RADIO_PNG))
-        self.screen.key("Right")
-        wait_for_setting(self.session, "SSFormat", 1)
+        self.keyboard.key("Right")
+        wait_for_setting(self.registry, "SSFormat", 1)
 
         # A check box shown as stored turns into the opposite when clicked, and is stored.
         for stop, name, shown in (("beep", "BeepOnSuccess", 0),
@@ -157,22 +160,22 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
                                   ("balloon", "ShowBalloonOnStartup", 0)):
             with self.subTest(check_box=name):
                 self.press_on(stop)
-                wait_for_setting(self.session, name, 1 - shown)
-                self.screen.key("space")
-                wait_for_setting(self.session, name, shown)
+                wait_for_setting(self.registry, name, 1 - shown)
+                self.keyboard.key("space")
+                wait_for_setting(self.registry, name, shown)
 
         # The interval shows as stored, out of range and unclamped: one more digit gives 50.
         self.focus_on("interval")
         self.assertEqual(copy_focused_text(self), "5")
-        self.screen.key("End")
-        self.screen.type_text("0")
-        wait_for_setting(self.session, "ContinuousInerval", 50)
+        self.keyboard.key("End")
+        self.keyboard.type_text("0")
+        wait_for_setting(self.registry, "ContinuousInerval", 50)
 
         # The delete-at-exit box is a run-time flag only.
-        before = self.session.settings()
+        before = self.registry.settings()
         self.press_on("delete")
-        time.sleep(harness.scaled(1))
-        self.assertEqual(self.session.settings(), before)
+        time.sleep(scaled(1))
+        self.assertEqual(self.registry.settings(), before)
 
     def test_interval_box_stores_every_keystroke_clamped_and_keeps_the_text(self):
         self.start_program()
@@ -181,27 +184,27 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         # Each keystroke is one store: a different value planted before it must be replaced.
         for key, expected in (("BackSpace", 30), ("5", 30), ("0", 50), ("0", 500)):
             with self.subTest(key=key):
-                self.session.reg_add_setting("ContinuousInerval", 777)
+                self.registry.add_setting("ContinuousInerval", 777)
                 if key == "BackSpace":
-                    self.screen.key(key)
+                    self.keyboard.key(key)
                 else:
-                    self.screen.type_text(key)
-                wait_for_setting(self.session, "ContinuousInerval", expected)
+                    self.keyboard.type_text(key)
+                wait_for_setting(self.registry, "ContinuousInerval", expected)
         self.assertEqual(copy_focused_text(self), "500")
 
         for text, expected in (("2000", 1000), ("-1", 30), ("abc", 30), ("  45", 45),
                                ("45ms", 45), ("１００", 100)):
             with self.subTest(text=text):
-                self.screen.key("ctrl+a")
-                self.session.reg_add_setting("ContinuousInerval", 777)
+                self.keyboard.key("ctrl+a")
+                self.registry.add_setting("ContinuousInerval", 777)
                 self.type_text(text)
-                wait_for_setting(self.session, "ContinuousInerval", expected)
+                wait_for_setting(self.registry, "ContinuousInerval", expected)
                 self.assertEqual(copy_focused_text(self), text)
 
         # Enter in the box closes the dialog; what was typed is already stored.
-        self.screen.key("Return")
+        self.keyboard.key("Return")
         wait_until_closed(self.session, self.settings_window)
-        self.assertEqual(self.session.settings().get("ContinuousInerval"), 100)
+        self.assertEqual(self.registry.settings().get("ContinuousInerval"), 100)
 
     # --- The hotkey input dialog ---------------------------------------------------------
 
@@ -210,28 +213,28 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         self.open_settings()
         self.press_on("change hotkey")
         wid, box = wait_for_window(self.session, HOTKEY_TITLE)
-        point_into(self.screen, box)
+        point_into(self.pointer, box)
         # Alt before Shift: the name still lists Shift first.
         for key in ("Alt_L", "Shift_L", "a"):
-            self.screen.key_down(key)
+            self.keyboard.key_down(key)
         for key in ("a", "Shift_L", "Alt_L"):
-            self.screen.key_up(key)
+            self.keyboard.key_up(key)
         time.sleep(0.5)
         keep_picture(self.screen.screenshot(), "hotkey_input_dialog.png", box)
-        self.screen.key("Return")
+        self.keyboard.key("Return")
         wait_until_closed(self.session, wid)
 
-        settings = self.session.settings()
+        settings = self.registry.settings()
         self.assertEqual(settings.get("HotKeyModifier"), 5)  # MOD_SHIFT | MOD_ALT
         self.assertEqual(settings.get("HotKeyVKey"), ord("A"))
         # Wine names the keys after the X keymap.
         self.assertEqual(settings.get("HotKeyName"), "Shift + Alt + A")
-        point_into(self.screen, self.settings_box)
+        point_into(self.pointer, self.settings_box)
         self.focus = TAB_STOPS.index("change hotkey")  # given back to the button
         self.focus_on("hotkey text")
         self.assertEqual(copy_focused_text(self), "Shift + Alt + A")
 
-        self.screen.key("Escape")
+        self.keyboard.key("Escape")
         wait_until_closed(self.session, self.settings_window)
         self.assert_hotkey_takes_no_shot(DEFAULT_HOTKEY)
         self.assert_hotkey_takes_a_shot(NEW_HOTKEY)
@@ -241,21 +244,21 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         self.open_settings()
         self.press_on("change hotkey")
         wid, box = wait_for_window(self.session, HOTKEY_TITLE)
-        point_into(self.screen, box)
-        self.screen.key("Return")
+        point_into(self.pointer, box)
+        self.keyboard.key("Return")
         message, _ = wait_for_window(self.session, MESSAGE_TITLE)
         keep_picture(self.screen.screenshot(), "hotkey_empty_message.png")
-        self.screen.key("Return")
+        self.keyboard.key("Return")
         wait_until_closed(self.session, message)
         # The dialog stays open for another try.
         self.assertEqual(wait_for_window(self.session, HOTKEY_TITLE)[0], wid)
 
-        self.screen.key("F9")  # pressed, then cancelled
-        self.screen.key("Escape")
+        self.keyboard.key("F9")  # pressed, then cancelled
+        self.keyboard.key("Escape")
         wait_until_closed(self.session, wid)
-        self.assertNotIn("HotKeyName", self.session.settings())
-        point_into(self.screen, self.settings_box)
-        self.screen.key("Escape")
+        self.assertNotIn("HotKeyName", self.registry.settings())
+        point_into(self.pointer, self.settings_box)
+        self.keyboard.key("Escape")
         wait_until_closed(self.session, self.settings_window)
         # Registered again after the cancel.
         self.assert_hotkey_takes_a_shot(DEFAULT_HOTKEY)
@@ -263,10 +266,10 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
     def test_settings_dialog_opens_by_itself_when_the_hotkey_is_taken(self):
         marker = Path(tempfile.mkdtemp(prefix="mirelo-helper-")) / "marker.txt"
         self.addCleanup(shutil.rmtree, marker.parent, True)
-        self.mirelo.run_in_desktop(str(harness.helper_exe()), "hotkey",
+        self.mirelo.run_in_desktop(str(helper_exe()), "hotkey",
                                    self.session.to_windows(marker))
-        harness.wait_for(lambda: marker.exists() and marker.read_text().strip() == "registered",
-                         30, message="the helper to take the hotkey")
+        wait_for(lambda: marker.exists() and marker.read_text().strip() == "registered",
+                 30, message="the helper to take the hotkey")
 
         # Nothing but the start: the dialog comes by itself, with the failure text.
         self.start_program()
@@ -283,15 +286,15 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
     def open_save_folder_dialog(self):
         self.press_on("change folder")
         wid, box = wait_for_window(self.session, SAVE_FOLDER_TITLE)
-        point_into(self.screen, box)
+        point_into(self.pointer, box)
         return wid, box
 
     def type_folder(self, text):
-        self.screen.key("ctrl+a")
+        self.keyboard.key("ctrl+a")
         if text:
-            self.screen.type_text(text)
+            self.keyboard.type_text(text)
         else:
-            self.screen.key("BackSpace")
+            self.keyboard.key("BackSpace")
 
     def test_save_folder_is_stored_only_after_it_was_created_and_written_to(self):
         (self.root / "blocker").write_text("a file, not a folder\n")
@@ -304,14 +307,14 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         # Below a file no folder can be made: the message, the dialog stays, nothing stored.
         refused = "C:\\mirelo-e2e\\blocker\\shots"
         self.type_folder(refused)
-        self.screen.key("Return")
+        self.keyboard.key("Return")
         message, _ = wait_for_window(self.session, MESSAGE_TITLE)
         keep_picture(self.screen.screenshot(), "save_folder_not_writable.png")
-        self.screen.key("Return")
+        self.keyboard.key("Return")
         wait_until_closed(self.session, message)
         self.assertEqual(wait_for_window(self.session, SAVE_FOLDER_TITLE)[0], wid)
         self.assertEqual(copy_focused_text(self), refused)
-        self.assertNotIn("SaveDirectory", self.session.settings())
+        self.assertNotIn("SaveDirectory", self.registry.settings())
 
         # A relative text is refused the same way, before anything is made where it points
         # (the program's current folder is the harness's, the work tree, C:'s is its root). The
@@ -323,33 +326,33 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         for relative in (RELATIVE_FOLDER, "C:" + RELATIVE_FOLDER, ""):
             with self.subTest(relative=relative):
                 self.type_folder(relative)
-                self.screen.key("Return")
+                self.keyboard.key("Return")
                 message, _ = wait_for_window(self.session, MESSAGE_TITLE)
-                self.screen.key("Return")
+                self.keyboard.key("Return")
                 wait_until_closed(self.session, message)
                 self.assertEqual(wait_for_window(self.session, SAVE_FOLDER_TITLE)[0], wid)
-                self.assertNotIn("SaveDirectory", self.session.settings())
+                self.assertNotIn("SaveDirectory", self.registry.settings())
                 self.assertEqual([p for p in made_by_relative if p.exists()], [])
 
         # Cancel stores nothing and makes nothing.
         self.type_folder("C:\\mirelo-e2e\\never\\made")
-        self.screen.key("Escape")
+        self.keyboard.key("Escape")
         wait_until_closed(self.session, wid)
-        self.assertNotIn("SaveDirectory", self.session.settings())
+        self.assertNotIn("SaveDirectory", self.registry.settings())
         self.assertFalse((self.root / "never").exists())
 
         # Several missing folders are made at once; the test file does not stay behind.
-        point_into(self.screen, self.settings_box)
+        point_into(self.pointer, self.settings_box)
         wid, box = self.open_save_folder_dialog()
         chosen = "C:\\mirelo-e2e\\new\\a\\b"
         self.type_folder(chosen)
-        self.screen.key("Return")
+        self.keyboard.key("Return")
         wait_until_closed(self.session, wid)
-        wait_for_setting(self.session, "SaveDirectory", chosen)
+        wait_for_setting(self.registry, "SaveDirectory", chosen)
         made = self.root / "new" / "a" / "b"
         self.assertTrue(made.is_dir())
         self.assertEqual(list(made.iterdir()), [])
-        point_into(self.screen, self.settings_box)
+        point_into(self.pointer, self.settings_box)
         self.focus_on("save folder")
         self.assertEqual(copy_focused_text(self), chosen)
 
@@ -361,8 +364,8 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         # another program's icon comes first, as on Windows, where the taskbar is always there,
         # and Mirelo starts once the work area leaves the taskbar out.
         self.assertEqual(self.helper("trayicon")(), "icon added")
-        work = harness.wait_for(self.work_area_beside_the_taskbar, 30, 0.5,
-                                "a work area that leaves the taskbar out")
+        work = wait_for(self.work_area_beside_the_taskbar, 30, 0.5,
+                        "a work area that leaves the taskbar out")
         self.start_program()
         box = self.open_settings()
         self.assert_centred(box, work)
@@ -370,12 +373,12 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         for opener, title in (("change hotkey", HOTKEY_TITLE),
                               ("change folder", SAVE_FOLDER_TITLE)):
             with self.subTest(dialog=title):
-                point_into(self.screen, self.settings_box)
+                point_into(self.pointer, self.settings_box)
                 self.press_on(opener)
                 wid, inner = wait_for_window(self.session, title)
                 self.assert_centred(inner, box)
-                point_into(self.screen, inner)
-                self.screen.key("Escape")
+                point_into(self.pointer, inner)
+                self.keyboard.key("Escape")
                 wait_until_closed(self.session, wid)
                 # The button that opened it has the focus again.
                 self.focus = TAB_STOPS.index(opener)
@@ -407,10 +410,10 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
         for how, clicks, sibling in cases:
             with self.subTest(how=how, clicks=clicks, sibling=sibling):
                 self.session.end_desktop_programs()
-                self.session.reset_program_key()
-                sibling_key = harness.COMPANY_KEY + "\\Other"
+                self.registry.reset_program_key()
+                sibling_key = COMPANY_KEY + "\\Other"
                 if sibling:
-                    self.session.reg_add(sibling_key, "Kept", 1)
+                    self.registry.add(sibling_key, "Kept", 1)
                 self.start_program()
                 self.open_settings()
                 for _ in range(clicks):
@@ -426,12 +429,12 @@ class DialogTest(SettingsDialogUser, harness.MireloTestCase):
                 self.assertTrue(self.mirelo.wait_until_ended(), "the program did not end")
 
                 deleted = clicks % 2 == 1
-                self.assertEqual(self.session.key_exists(harness.APP_KEY), not deleted)
+                self.assertEqual(self.registry.key_exists(APP_KEY), not deleted)
                 # The company key goes with the program's key only when nothing else is in it.
-                self.assertEqual(self.session.key_exists(harness.COMPANY_KEY),
+                self.assertEqual(self.registry.key_exists(COMPANY_KEY),
                                  not deleted or sibling)
                 if sibling:
-                    self.assertEqual(self.session.reg_value(sibling_key, "Kept"), 1)
+                    self.assertEqual(self.registry.value(sibling_key, "Kept"), 1)
 
 
 if __name__ == "__main__":

@@ -16,7 +16,11 @@ import time
 import unittest
 from pathlib import Path
 
-import harness
+from harness.files import wait_for_files
+from harness.screen import Image
+from harness.session import SCREEN_HEIGHT, SCREEN_WIDTH
+from harness.testcase import MireloTestCase
+from harness.waits import WaitTimeout, scaled, wait_for
 
 HELPER_EXE_NAME = "mirelo_e2e_helper.exe"
 
@@ -36,9 +40,9 @@ STOPPED_WATCH_SECONDS = 1.5
 # Balloons stay about ten seconds.
 BALLOON_GONE_SECONDS = 25
 # The noise window leaves the taskbar free.
-NOISE_HEIGHT = harness.SCREEN_HEIGHT - 40
+NOISE_HEIGHT = SCREEN_HEIGHT - 40
 # Random pixels make every file slow to encode, so that each stays long in the writing.
-NOISE = (0, 0, harness.SCREEN_WIDTH, NOISE_HEIGHT)
+NOISE = (0, 0, SCREEN_WIDTH, NOISE_HEIGHT)
 # Shots a watcher reads during a series.
 WATCHED_SHOTS = 4
 
@@ -62,9 +66,8 @@ def is_whole_png(path):
 
 def is_whole_shot(blob, extension):
     """The bytes decode, every one of them, to a picture of the whole screen."""
-    image = harness.Image.decode(blob, extension)
-    return image is not None and (image.width, image.height) == (harness.SCREEN_WIDTH,
-                                                                 harness.SCREEN_HEIGHT)
+    image = Image.decode(blob, extension)
+    return image is not None and (image.width, image.height) == (SCREEN_WIDTH, SCREEN_HEIGHT)
 
 
 def temporary_shots(folder):
@@ -130,7 +133,7 @@ class HotKeyUser:
     def start_with(self, **settings):
         """Starts the program with these settings stored; returns once its hotkey works."""
         for name, value in settings.items():
-            self.session.reg_add_setting(name, value)
+            self.registry.add_setting(name, value)
         self.mirelo.start()
         # The icon is added before the hotkey is registered and refreshed after: a press before
         # the refresh may come before the registration. A start-up balloon may hide the icon
@@ -143,7 +146,7 @@ class HotKeyUser:
     def restart_clean(self, **settings):
         if self.mirelo.is_running():
             self.mirelo.kill()
-        self.session.reset_program_key()
+        self.registry.reset_program_key()
         self.clear_default_save_folder()
         return self.start_with(**settings)
 
@@ -157,12 +160,12 @@ class HotKeyUser:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
-        harness.wait_for(lambda: not self.session.windows_processes(HELPER_EXE_NAME), 10,
-                         message="the test helper to end")
+        wait_for(lambda: not self.session.windows_processes(HELPER_EXE_NAME), 10,
+                 message="the test helper to end")
 
     def wait_for_shot(self, number, extension="png"):
         name = f"mlo-*-{number:08d}.{extension}"
-        return harness.wait_for_files(self.folder, name, 1, 15)[0]
+        return wait_for_files(self.folder, name, 1, 15)[0]
 
     def lock_files(self):
         return sorted(Path(self.folder).glob("mlo-*-.tmp")) if Path(self.folder).is_dir() else []
@@ -177,7 +180,7 @@ class HotKeyUser:
 
     def balloon_region(self, icon_top):
         # The balloon opens above the notification area, at the right end of the screen.
-        return (harness.SCREEN_WIDTH - 600, harness.SCREEN_HEIGHT - 320, harness.SCREEN_WIDTH,
+        return (SCREEN_WIDTH - 600, SCREEN_HEIGHT - 320, SCREEN_WIDTH,
                 icon_top - 4)
 
     def error_balloon_visible(self, icon_top):
@@ -189,28 +192,28 @@ class HotKeyUser:
     def error_balloon_shown(self, icon_top, timeout=15):
         """True once a white balloon with the red error sign shows above the tray."""
         try:
-            return harness.wait_for(lambda: self.error_balloon_visible(icon_top), timeout, 0.5,
-                                    "the error balloon")
-        except harness.WaitTimeout:
+            return wait_for(lambda: self.error_balloon_visible(icon_top), timeout, 0.5,
+                            "the error balloon")
+        except WaitTimeout:
             return False
 
     def balloon_shown(self, icon_top, timeout):
         """True once a balloon (a large white box) shows above the tray."""
         region = self.balloon_region(icon_top)
         try:
-            return harness.wait_for(
+            return wait_for(
                 lambda: self.screen.screenshot().count((255, 255, 255), region) > 2000, timeout,
                 0.5, "a balloon")
-        except harness.WaitTimeout:
+        except WaitTimeout:
             return False
 
     def press_and_compare_with_screen(self, number, crop=None):
         """Presses the hotkey and checks that shot `number` shows the screen (or crop of it)."""
         before = self.screen.screenshot()
-        self.screen.key(HOTKEY)
+        self.keyboard.key(HOTKEY)
         path = self.wait_for_shot(number)
         expected = before.crop(*crop) if crop else before
-        image = harness.Image.load(path)
+        image = Image.load(path)
         self.assertEqual((image.width, image.height), (expected.width, expected.height))
         # The tray icon flashes after each saved file, so after an earlier shot it may show the
         # one picture on the screen and the other in the shot: its square is left out.
@@ -223,7 +226,7 @@ class HotKeyUser:
         return path
 
 
-class HotKeyTest(HotKeyUser, harness.MireloTestCase):
+class HotKeyTest(HotKeyUser, MireloTestCase):
     def test_first_press_creates_the_folder_saves_the_screen_and_numbers_on(self):
         self.start_with(ShowBalloonOnStartup=0)
         self.assertFalse(Path(self.folder).exists(), "the folder exists before the first press")
@@ -252,10 +255,10 @@ class HotKeyTest(HotKeyUser, harness.MireloTestCase):
     def test_jpeg_format_writes_jpg_files(self):
         self.start_with(SSFormat=1, ShowBalloonOnStartup=0)
         before = self.screen.screenshot()
-        self.screen.key(HOTKEY)
+        self.keyboard.key(HOTKEY)
         path = self.wait_for_shot(0, "jpg")
         self.assertTrue(path.read_bytes().startswith(JPEG_START))
-        image = harness.Image.load(path)
+        image = Image.load(path)
         self.assertEqual((image.width, image.height), (before.width, before.height))
         # Lossy, but the picture is the screen's.
         mean = sum(abs(a - b) for a, b in zip(image.data, before.data)) / len(image.data)
@@ -275,15 +278,15 @@ class HotKeyTest(HotKeyUser, harness.MireloTestCase):
         for name, settings, crop in cases:
             with self.subTest(name):
                 self.restart_clean(ShowBalloonOnStartup=0, **settings)
-                self.screen.move(640, 400)
+                self.pointer.move(640, 400)
                 self.press_and_compare_with_screen(0, crop)
 
         with self.subTest("active window"):
             self.restart_clean(ShowBalloonOnStartup=0, ScreenShotRange=2)
             shown = self.start_helper("window", "200", "150", "300", "200")
             self.assertEqual(shown, "shown 200 150 500 350")
-            self.screen.key(HOTKEY)
-            image = harness.Image.load(self.wait_for_shot(0))
+            self.keyboard.key(HOTKEY)
+            image = Image.load(self.wait_for_shot(0))
             self.assertEqual((image.width, image.height), (300, 200))
             self.assertEqual(image.count(MAGENTA), 300 * 200)
 
@@ -302,22 +305,22 @@ class HotKeyTest(HotKeyUser, harness.MireloTestCase):
                     self.assertEqual(self.start_helper("hidden"), "foreground hidden")
                 self.assertFalse(self.error_balloon_shown(icon_top, timeout=1))
 
-                self.screen.key(HOTKEY)
+                self.keyboard.key(HOTKEY)
                 self.assertTrue(self.error_balloon_shown(icon_top), "no error balloon")
                 # The press went through to the capture: the folder was prepared.
                 self.assertEqual(len(self.lock_files()), 1)
-                time.sleep(harness.scaled(NOTHING_SAVED_WATCH_SECONDS))
+                time.sleep(scaled(NOTHING_SAVED_WATCH_SECONDS))
                 self.assertEqual(shot_files(self.folder), {})
 
                 if settings["ScreenShotRange"] == 2:
                     # With a visible window active the same program saves it.
                     self.stop_helpers()
                     self.start_helper("window", "100", "100", "120", "80")
-                    self.screen.key(HOTKEY)
-                    harness.wait_for(lambda: shot_files(self.folder), 15,
-                                     message="a shot of the active window")
+                    self.keyboard.key(HOTKEY)
+                    wait_for(lambda: shot_files(self.folder), 15,
+                             message="a shot of the active window")
                     [path] = shot_files(self.folder).values()
-                    image = harness.Image.load(path)
+                    image = Image.load(path)
                     self.assertEqual((image.width, image.height), (120, 80))
                 self.stop_helpers()
 
@@ -325,41 +328,41 @@ class HotKeyTest(HotKeyUser, harness.MireloTestCase):
         self.start_with(Continuous=1, ShowBalloonOnStartup=0)
         # (what changes while the rest stays held, what is let go afterwards)
         cases = [
-            ("key let go", lambda: self.screen.key_up("F12"), "ctrl+shift"),
-            ("modifier let go", lambda: self.screen.key_up("shift"), "ctrl+F12"),
-            ("another modifier pressed", lambda: self.screen.key_down("alt"),
+            ("key let go", lambda: self.keyboard.key_up("F12"), "ctrl+shift"),
+            ("modifier let go", lambda: self.keyboard.key_up("shift"), "ctrl+F12"),
+            ("another modifier pressed", lambda: self.keyboard.key_down("alt"),
              "ctrl+shift+alt+F12"),
         ]
         for name, change, rest in cases:
             with self.subTest(name):
                 before = len(shot_files(self.folder))
-                self.screen.key_down(HOTKEY)
+                self.keyboard.key_down(HOTKEY)
                 try:
-                    time.sleep(harness.scaled(HOLD_SECONDS))
+                    time.sleep(scaled(HOLD_SECONDS))
                     change()
                     # Let the files of the shots already taken be written.
-                    time.sleep(harness.scaled(STOPPED_WATCH_SECONDS))
+                    time.sleep(scaled(STOPPED_WATCH_SECONDS))
                     stopped = len(shot_files(self.folder))
-                    time.sleep(harness.scaled(STOPPED_WATCH_SECONDS))
+                    time.sleep(scaled(STOPPED_WATCH_SECONDS))
                     after = len(shot_files(self.folder))
                 finally:
-                    self.screen.key_up(rest)
+                    self.keyboard.key_up(rest)
                 self.assertEqual(after, stopped, "the series went on")
                 # The held key asked for shot after shot, numbered without a gap.
                 self.assertGreaterEqual(stopped - before, 3)
                 self.assertEqual(sorted(shot_files(self.folder)), list(range(stopped)))
                 # Give the program a moment to see every key up before the next hold.
-                time.sleep(harness.scaled(0.5))
+                time.sleep(scaled(0.5))
 
     def test_second_start_ends_at_once_and_the_first_keeps_running(self):
         self.start_with()
         [first] = self.mirelo.pids()
         result = self.session.run(["wine", str(self.mirelo.exe)], timeout=60, capture=False)
         self.assertEqual(result.returncode, 0)
-        time.sleep(harness.scaled(1))
+        time.sleep(scaled(1))
         self.assertEqual(self.mirelo.pids(), [first])
         # The first still answers its hotkey.
-        self.screen.key(HOTKEY)
+        self.keyboard.key(HOTKEY)
         self.wait_for_shot(0)
 
     def test_second_start_repeats_the_in_tray_balloon_only_when_it_is_on(self):
@@ -368,8 +371,8 @@ class HotKeyTest(HotKeyUser, harness.MireloTestCase):
                 _, _, icon_top = self.restart_clean(ShowBalloonOnStartup=show)
                 self.assertEqual(self.balloon_shown(icon_top, timeout=8), show == 1)
                 if show:
-                    harness.wait_for(lambda: not self.balloon_shown(icon_top, timeout=0.1),
-                                     BALLOON_GONE_SECONDS, 1, "the start-up balloon to go")
+                    wait_for(lambda: not self.balloon_shown(icon_top, timeout=0.1),
+                             BALLOON_GONE_SECONDS, 1, "the start-up balloon to go")
                 self.session.run(["wine", str(self.mirelo.exe)], timeout=60, capture=False)
                 self.assertEqual(self.balloon_shown(icon_top, timeout=8), show == 1)
 
@@ -390,15 +393,15 @@ class HotKeyTest(HotKeyUser, harness.MireloTestCase):
         # Without the taskbar, where the tray icon flashes with every file.
         screen = self.screen.screenshot().crop(*NOISE)
 
-        self.screen.key_down(HOTKEY)
+        self.keyboard.key_down(HOTKEY)
         try:
-            time.sleep(harness.scaled(HOLD_SECONDS))
+            time.sleep(scaled(HOLD_SECONDS))
             self.mirelo.run_in_desktop("taskkill", "/im", self.mirelo.EXE_NAME)
             # A series holds the program until the keys are let go.
-            time.sleep(harness.scaled(2))
+            time.sleep(scaled(2))
             self.assertTrue(self.mirelo.is_running(), "ended while the hotkey was held")
         finally:
-            self.screen.key_up(HOTKEY)
+            self.keyboard.key_up(HOTKEY)
         self.assertTrue(self.mirelo.wait_until_ended(60))
 
         shots = shot_files(self.folder)
@@ -406,9 +409,8 @@ class HotKeyTest(HotKeyUser, harness.MireloTestCase):
         self.assertEqual(sorted(shots), list(range(len(shots))))
         broken = [p.name for p in shots.values() if not is_whole_png(p)]
         self.assertEqual(broken, [])
-        last = harness.Image.load(shots[max(shots)])
-        self.assertEqual((last.width, last.height),
-                         (harness.SCREEN_WIDTH, harness.SCREEN_HEIGHT))
+        last = Image.load(shots[max(shots)])
+        self.assertEqual((last.width, last.height), (SCREEN_WIDTH, SCREEN_HEIGHT))
         self.assertEqual(last.crop(*NOISE).data, screen.data)
         self.assertEqual(self.lock_files(), [])
 
@@ -420,12 +422,12 @@ class HotKeyTest(HotKeyUser, harness.MireloTestCase):
                 watcher = ShotWatcher(self.folder)
                 watcher.start()
                 try:
-                    self.screen.key_down(HOTKEY)
+                    self.keyboard.key_down(HOTKEY)
                     try:
-                        harness.wait_for(lambda: len(watcher.seen) >= WATCHED_SHOTS, 60,
-                                         message=f"{WATCHED_SHOTS} shots")
+                        wait_for(lambda: len(watcher.seen) >= WATCHED_SHOTS, 60,
+                                 message=f"{WATCHED_SHOTS} shots")
                     finally:
-                        self.screen.key_up(HOTKEY)
+                        self.keyboard.key_up(HOTKEY)
                 finally:
                     watcher.stop()
                 broken = [name for name, blob in sorted(watcher.seen.items())
@@ -437,14 +439,14 @@ class HotKeyTest(HotKeyUser, harness.MireloTestCase):
         self.start_helper("noise", *map(str, NOISE))
         self.start_with(Continuous=1, EncoderThreads=4, ShowBalloonOnStartup=0)
         pids = self.mirelo.pids()
-        self.screen.key_down(HOTKEY)
+        self.keyboard.key_down(HOTKEY)
         try:
-            harness.wait_for(lambda: shot_files(self.folder) and temporary_shots(self.folder), 60,
-                             0.01, "shots written and shots being written")
+            wait_for(lambda: shot_files(self.folder) and temporary_shots(self.folder), 60,
+                     0.01, "shots written and shots being written")
             for pid in pids:
                 os.kill(pid, signal.SIGKILL)
         finally:
-            self.screen.key_up(HOTKEY)
+            self.keyboard.key_up(HOTKEY)
         self.mirelo.kill()  # waits until it has gone
 
         shots = shot_files(self.folder)
@@ -459,8 +461,8 @@ class HotKeyTest(HotKeyUser, harness.MireloTestCase):
         # second the new start takes the same prefix.)
         killed = shot_names(self.folder)
         self.start_with(Continuous=0)
-        self.screen.key(HOTKEY)
-        harness.wait_for(lambda: shot_names(self.folder) - killed, 15, message="the next shot")
+        self.keyboard.key(HOTKEY)
+        wait_for(lambda: shot_names(self.folder) - killed, 15, message="the next shot")
         self.assertEqual(temporary_shots(self.folder), [], f"left by the killed program: {left}")
         self.assertLessEqual(killed, shot_names(self.folder))
         self.assertEqual(len(self.lock_files()), 1)

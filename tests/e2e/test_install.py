@@ -14,7 +14,11 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import harness  # noqa: E402
+from harness.paths import dist_product  # noqa: E402
+from harness.registry import APP_KEY, COMPANY_KEY  # noqa: E402
+from harness.session import SCREEN_HEIGHT, SCREEN_WIDTH  # noqa: E402
+from harness.testcase import MireloTestCase  # noqa: E402
+from harness.waits import wait_for  # noqa: E402
 from test_hotkey import HOTKEY, PNG_END, is_whole_png  # noqa: E402
 from test_tray_menu import (  # noqa: E402
     SETTINGS, SETTINGS_TITLE, MenuUser, keep_picture, point_into, visible_windows,
@@ -29,13 +33,13 @@ UNINSTALL_TITLE = f"Mirelo {VERSION} アンインストール"
 SHOT_NAME = re.compile(r"^mlo-\d+-\d{8}\.png$")
 # A time no build ever gives a file: tells a replaced program file from the one it replaced.
 PLANTED_TIME = 1_000_000_000
-NOISE_HEIGHT = harness.SCREEN_HEIGHT - 40
+NOISE_HEIGHT = SCREEN_HEIGHT - 40
 
 
-class InstallTest(MenuUser, harness.MireloTestCase):
+class InstallTest(MenuUser, MireloTestCase):
     def setUp(self):
         super().setUp()
-        self.setup_exe = harness.dist_product("Mirelo-*-setup.exe")
+        self.setup_exe = dist_product("Mirelo-*-setup.exe")
         profile = self.session.profile_folder()
         self.install_dir = profile + r"\AppData\Local\Programs\Mirelo"
         self.program = self.install_dir + r"\mirelo.exe"
@@ -52,7 +56,7 @@ class InstallTest(MenuUser, harness.MireloTestCase):
         shutil.rmtree(self.session.to_unix(self.install_dir), ignore_errors=True)
         self.session.to_unix(self.shortcut).unlink(missing_ok=True)
         self.session.wine("reg", "delete", RUN_KEY, "/v", "Mirelo", "/f")
-        self.session.reg_delete_key(UNINSTALL_KEY)
+        self.registry.delete_key(UNINSTALL_KEY)
 
     # --- Running things in the desktop -------------------------------------------------------
 
@@ -64,7 +68,7 @@ class InstallTest(MenuUser, harness.MireloTestCase):
     def wait_for_program(self, other_than=(), timeout=30):
         """Waits until a Mirelo runs (one whose pid is not among other_than) and shows its tray
         icon; returns its pid."""
-        pids = harness.wait_for(
+        pids = wait_for(
             lambda: [pid for pid in self.mirelo.pids() if pid not in other_than], timeout,
             message="a new mirelo.exe")
         self.screen.wait_for_tray_icon()
@@ -85,10 +89,10 @@ class InstallTest(MenuUser, harness.MireloTestCase):
     def take_a_shot(self):
         """Presses the hotkey and waits until the new shot is written whole."""
         before = self.shots()
-        self.screen.key(HOTKEY)
-        harness.wait_for(lambda: any(n not in before and c.endswith(PNG_END)
-                                     for n, c in self.shots().items()),
-                         15, 0.2, "a shot from the installed program")
+        self.keyboard.key(HOTKEY)
+        wait_for(lambda: any(n not in before and c.endswith(PNG_END)
+                             for n, c in self.shots().items()),
+                 15, 0.2, "a shot from the installed program")
 
     # --- What an installation consists of ----------------------------------------------------
 
@@ -111,7 +115,7 @@ class InstallTest(MenuUser, harness.MireloTestCase):
 
     def product_program(self):
         """mirelo.exe as the portable zip holds it: the installer must carry the same one."""
-        with zipfile.ZipFile(harness.dist_product("Mirelo-*-portable.zip")) as archive:
+        with zipfile.ZipFile(dist_product("Mirelo-*-portable.zip")) as archive:
             return archive.read("mirelo.exe")
 
     def assert_installed(self, autostart):
@@ -119,9 +123,9 @@ class InstallTest(MenuUser, harness.MireloTestCase):
         self.assertEqual(program.read_bytes(), self.product_program())
         self.assertTrue(self.session.to_unix(self.uninstaller).is_file())
         self.assertTrue(self.session.to_unix(self.shortcut).is_file())
-        self.assertEqual(self.session.reg_value(RUN_KEY, "Mirelo"),
+        self.assertEqual(self.registry.value(RUN_KEY, "Mirelo"),
                          f'"{self.program}"' if autostart else None)
-        entry = self.session.reg_export(UNINSTALL_KEY)
+        entry = self.registry.export(UNINSTALL_KEY)
         size_kb = entry.pop("EstimatedSize")
         self.assertEqual(entry, {
             "DisplayName": "Mirelo",
@@ -139,11 +143,11 @@ class InstallTest(MenuUser, harness.MireloTestCase):
 
     def assert_uninstalled(self):
         # The entry goes last.
-        harness.wait_for(lambda: not self.session.key_exists(UNINSTALL_KEY), 60,
-                         message="the uninstaller to remove its entry")
+        wait_for(lambda: not self.registry.key_exists(UNINSTALL_KEY), 60,
+                 message="the uninstaller to remove its entry")
         self.assertFalse(self.session.to_unix(self.install_dir).exists())
         self.assertFalse(self.session.to_unix(self.shortcut).exists())
-        self.assertIsNone(self.session.reg_value(RUN_KEY, "Mirelo"))
+        self.assertIsNone(self.registry.value(RUN_KEY, "Mirelo"))
 
     # --- Silent installation -----------------------------------------------------------------
 
@@ -175,24 +179,24 @@ class InstallTest(MenuUser, harness.MireloTestCase):
         program = self.session.to_unix(self.program)
         os.utime(program, (PLANTED_TIME, PLANTED_TIME))
         # Random pixels make every file slow to write; one encoder makes the shots queue up.
-        self.helper("noise", "0", "0", str(harness.SCREEN_WIDTH), str(NOISE_HEIGHT))()
+        self.helper("noise", "0", "0", str(SCREEN_WIDTH), str(NOISE_HEIGHT))()
         for name, value in (("Continuous", 1), ("EncoderThreads", 1),
                             ("ShowBalloonOnStartup", 0)):
-            self.session.reg_add_setting(name, value)
+            self.registry.add_setting(name, value)
         self.mirelo.run_in_desktop(self.program)
         old = self.wait_for_program()
         folder = self.default_save_folder_unix()
 
-        self.screen.key_down(HOTKEY)
+        self.keyboard.key_down(HOTKEY)
         try:
-            harness.wait_for(lambda: len(list(folder.glob("mlo-*.png"))) >= 2, 30, 0.2,
-                             "a series to be under way")
+            wait_for(lambda: len(list(folder.glob("mlo-*.png"))) >= 2, 30, 0.2,
+                     "a series to be under way")
             setup = self.helper("run", str(self.setup_exe), "/S")
             # The program waits for the hotkey to be let go before it ends; its frame stops
             # answering once the setup has asked it to end.
             self.helper("unresponsive", FRAME_CLASS)()
         finally:
-            self.screen.key_up(HOTKEY)
+            self.keyboard.key_up(HOTKEY)
         self.assertEqual(setup(), "ended 0")
         self.assertNotIn(old, self.mirelo.pids())
 
@@ -209,18 +213,17 @@ class InstallTest(MenuUser, harness.MireloTestCase):
         self.take_a_shot()
 
     def test_silent_uninstall_ends_mirelo_and_removes_all_but_the_shots(self):
-        sibling_key = harness.COMPANY_KEY + r"\Other"
+        sibling_key = COMPANY_KEY + r"\Other"
         # (the settings dialog is open, another program's key under the company key)
         for dialog_open, sibling in ((False, False), (True, True)):
             with self.subTest(dialog_open=dialog_open, sibling=sibling):
                 self.remove_installation()
-                self.session.reset_program_key()
+                self.registry.reset_program_key()
                 if sibling:
-                    self.session.reg_add(sibling_key, "Kept", 1)
+                    self.registry.add(sibling_key, "Kept", 1)
                 if dialog_open:
-                    # The start's in-the-tray balloon would rise over the tray menu while the
-                    # test looks for the menu.
-                    self.session.reg_add_setting("ShowBalloonOnStartup", 0)
+                    # The start-up balloon would cover the menu that opens the dialog.
+                    self.registry.add_setting("ShowBalloonOnStartup", 0)
                 self.install()
                 self.sign_in()
                 self.wait_for_program()
@@ -231,16 +234,16 @@ class InstallTest(MenuUser, harness.MireloTestCase):
                     wait_for_window(self.session, SETTINGS_TITLE)
 
                 # As Windows runs it for a quiet uninstall: the entry's own command.
-                command = self.session.reg_value(UNINSTALL_KEY, "QuietUninstallString")
+                command = self.registry.value(UNINSTALL_KEY, "QuietUninstallString")
                 self.assertEqual(command, f'"{self.uninstaller}" /S')
                 self.mirelo.run_in_desktop(self.uninstaller, "/S")
                 self.assertTrue(self.mirelo.wait_until_ended(60), "Mirelo still runs")
                 self.assert_uninstalled()
 
-                self.assertFalse(self.session.key_exists(harness.APP_KEY))
-                self.assertEqual(self.session.key_exists(harness.COMPANY_KEY), sibling)
+                self.assertFalse(self.registry.key_exists(APP_KEY))
+                self.assertEqual(self.registry.key_exists(COMPANY_KEY), sibling)
                 if sibling:
-                    self.assertEqual(self.session.reg_value(sibling_key, "Kept"), 1)
+                    self.assertEqual(self.registry.value(sibling_key, "Kept"), 1)
                 self.assertEqual(self.shots(), shots)
 
     # --- The pages ---------------------------------------------------------------------------
@@ -253,12 +256,12 @@ class InstallTest(MenuUser, harness.MireloTestCase):
                      if name.rstrip() == title]
             return boxes[0] if len(boxes) == 1 else None
 
-        return harness.wait_for(found, timeout, 0.2, f"the window {title!r}")
+        return wait_for(found, timeout, 0.2, f"the window {title!r}")
 
     def wizard_gone(self, title):
-        harness.wait_for(lambda: all(name.rstrip() != title for name, _ in
-                                     visible_windows(self.session).values()),
-                         30, 0.3, f"the window {title!r} to close")
+        wait_for(lambda: all(name.rstrip() != title for name, _ in
+                             visible_windows(self.session).values()),
+                 30, 0.3, f"the window {title!r} to close")
 
     def still_page(self, box, unlike=None, done=None):
         """The picture of the wizard once it holds still, differs from `unlike` and, when
@@ -274,12 +277,12 @@ class InstallTest(MenuUser, harness.MireloTestCase):
                 return None
             return picture if done is None or done(picture) else None
 
-        return harness.wait_for(shown, 30, 0.3, "the next page")
+        return wait_for(shown, 30, 0.3, "the next page")
 
     def press_default_button(self, box):
         """Enter: the page's default button (次へ, インストール, 完了, 閉じる)."""
-        point_into(self.screen, box)
-        self.screen.key("Return")
+        point_into(self.pointer, box)
+        self.keyboard.key("Return")
 
     def test_pages_install_and_start_mirelo_at_the_finish_and_uninstall_it_again(self):
         self.mirelo.run_in_desktop(str(self.setup_exe))
@@ -307,7 +310,7 @@ class InstallTest(MenuUser, harness.MireloTestCase):
         self.take_a_shot()
 
         # As "installed apps" runs it: the entry's uninstall string, then the pages.
-        command = self.session.reg_value(UNINSTALL_KEY, "UninstallString")
+        command = self.registry.value(UNINSTALL_KEY, "UninstallString")
         self.assertEqual(command, f'"{self.uninstaller}"')
         self.mirelo.run_in_desktop(self.uninstaller)
         box = self.wizard_box(UNINSTALL_TITLE)
@@ -316,7 +319,7 @@ class InstallTest(MenuUser, harness.MireloTestCase):
         self.press_default_button(box)
         self.assertTrue(self.mirelo.wait_until_ended(60), "Mirelo still runs")
         self.assert_uninstalled()
-        self.assertFalse(self.session.key_exists(harness.COMPANY_KEY))
+        self.assertFalse(self.registry.key_exists(COMPANY_KEY))
         # The last page waits for its close button.
         self.still_page(box, unlike=confirm)
         self.press_default_button(box)

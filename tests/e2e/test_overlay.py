@@ -7,11 +7,15 @@ import signal
 import time
 import unittest
 
-import harness
+from harness.files import wait_for_files
+from harness.screen import Image
+from harness.session import SCREEN_HEIGHT, SCREEN_WIDTH
+from harness.testcase import MireloTestCase
+from harness.waits import scaled, wait_for
 
 ASK_EACH_TIME = 3
 HOTKEY = "ctrl+shift+F12"
-W, H = harness.SCREEN_WIDTH, harness.SCREEN_HEIGHT
+W, H = SCREEN_WIDTH, SCREEN_HEIGHT
 WHITE = (255, 255, 255)
 RED = (255, 0, 0)
 # GDI+ blends the desktop half and half with mid-grey; its rounding may differ by a step or two.
@@ -34,14 +38,14 @@ def sample_points(step=37, bottom=TEXT_BAND_TOP):
     return [(x, y) for y in range(5, bottom, step) for x in range(3, W, step)]
 
 
-class OverlayTest(harness.MireloTestCase):
+class OverlayTest(MireloTestCase):
     def setUp(self):
         super().setUp()
         self.addCleanup(self._end_helpers)
-        self.session.reg_add_setting("ScreenShotRange", ASK_EACH_TIME)
+        self.registry.add_setting("ScreenShotRange", ASK_EACH_TIME)
         self.mirelo.start()
         self.screen.wait_for_tray_icon()
-        self.screen.move(W // 2, H - 200)
+        self.pointer.move(W // 2, H - 200)
         # A dialog with a title, text and an icon on the desktop, so that a region has a picture
         # to compare and a cut from the wrong place would not match. It has no caret, so the
         # screen stays still.
@@ -68,7 +72,7 @@ class OverlayTest(harness.MireloTestCase):
             again = self._changed_box(bare, self.screen.screenshot(), 0, TEXT_BAND_TOP)
             return again if again == box else None
 
-        return harness.wait_for(settled, 20, 0.3, f"{CONTENT_PROGRAM} to show")
+        return wait_for(settled, 20, 0.3, f"{CONTENT_PROGRAM} to show")
 
     def _assert_dimming_shows(self, picture):
         # On a desktop of mid-grey the blend would change nothing and prove nothing.
@@ -101,13 +105,13 @@ class OverlayTest(harness.MireloTestCase):
         screen just before and the times before the press and when the overlay showed."""
         before = self.screen.screenshot()
         pressed_at = time.time()
-        self.screen.key(HOTKEY)
+        self.keyboard.key(HOTKEY)
 
         def dimmed():
             now = self.screen.screenshot()
             return now if self._is_dimmed(before, now) else None
 
-        shown = harness.wait_for(dimmed, 15, 0.2, "the dimmed overlay")
+        shown = wait_for(dimmed, 15, 0.2, "the dimmed overlay")
         seen_at = time.time()
         return before, shown, pressed_at, seen_at
 
@@ -129,27 +133,27 @@ class OverlayTest(harness.MireloTestCase):
             same = sum(now.pixel(x, y) == before.pixel(x, y) for x, y in sample_points())
             return same >= 0.9 * len(sample_points())
 
-        harness.wait_for(undimmed, 10, 0.2, "the overlay to close")
+        wait_for(undimmed, 10, 0.2, "the overlay to close")
 
     def drag(self, start, end):
-        self.screen.drag(start, end)
+        self.pointer.drag(start, end)
         time.sleep(0.3)
 
     def press(self, key):
-        self.screen.key_under_pointer(key)
+        self.keyboard.key_under_pointer(key)
 
     def assert_nothing_written(self, wait=2.0):
-        time.sleep(harness.scaled(wait))
+        time.sleep(scaled(wait))
         self.assertEqual(self.saved_shots(), [])
 
     def wait_for_shot(self):
-        files = harness.wait_for_files(self.default_save_folder_unix(), "mlo-*.png", 1, 20)
+        files = wait_for_files(self.default_save_folder_unix(), "mlo-*.png", 1, 20)
         self.assertEqual(len(files), 1, files)
         return files[0]
 
     def assert_shot_is(self, path, before, rect):
         left, top, right, bottom = rect
-        shot = harness.Image.load(path)
+        shot = Image.load(path)
         self.assertEqual((shot.width, shot.height), (right - left, bottom - top))
         expected = before.crop(left, top, right, bottom)
         self.assertTrue(shot.data == expected.data,
@@ -246,7 +250,7 @@ class OverlayTest(harness.MireloTestCase):
             now = self.screen.screenshot()
             return self._dimmed_points(before, now) == 0 and now.count(RED) == 0
 
-        harness.wait_for(gone, 10, 0.2, "the overlay to close")
+        wait_for(gone, 10, 0.2, "the overlay to close")
 
     def _assert_frame_at(self, picture, rect):
         left, top, right, bottom = rect
@@ -271,12 +275,12 @@ class OverlayTest(harness.MireloTestCase):
     def test_enter_without_a_selection_writes_nothing_and_stays_open(self):
         before, _, _, _ = self.open_overlay()
         self.press("Return")
-        time.sleep(harness.scaled(1.5))
+        time.sleep(scaled(1.5))
         self.assertTrue(self._is_dimmed(before, self.screen.screenshot()), "overlay still open")
         # A click without a drag selects nothing either.
-        self.screen.click(300, 300)
+        self.pointer.click(300, 300)
         self.press("Return")
-        time.sleep(harness.scaled(1.5))
+        time.sleep(scaled(1.5))
         self.assertTrue(self._is_dimmed(before, self.screen.screenshot()), "overlay still open")
         self.assertEqual(self.saved_shots(), [])
 

@@ -5,7 +5,10 @@ set-preset mode; a confirmed region becomes the stored preset and the capture ra
 import time
 import unittest
 
-import harness
+from harness.files import wait_for_files
+from harness.screen import Image
+from harness.testcase import MireloTestCase
+from harness.waits import wait_for
 from test_overlay import BLEND_TOLERANCE, blended
 from test_tray_menu import NEXT_HOTKEY, PRESET, RANGE_ITEMS, SET_NOW, MenuUser, wait_for_setting
 
@@ -16,7 +19,7 @@ RED = (255, 0, 0)
 PROBES = [(x, y) for x in range(70, 640, 60) for y in range(70, 440, 60)]
 
 
-class PresetRegionTest(MenuUser, harness.MireloTestCase):
+class PresetRegionTest(MenuUser, MireloTestCase):
     def wait_for_overlay(self, before):
         def dimmed():
             now = self.screen.screenshot()
@@ -25,13 +28,13 @@ class PresetRegionTest(MenuUser, harness.MireloTestCase):
                     for s, o in zip(now.pixel(x, y), before.pixel(x, y)))
                 for x, y in PROBES) else None
 
-        return harness.wait_for(dimmed, 15, 0.2, "the dimmed overlay")
+        return wait_for(dimmed, 15, 0.2, "the dimmed overlay")
 
     def press(self, key):
-        self.screen.key_under_pointer(key)
+        self.keyboard.key_under_pointer(key)
 
     def stored_region(self):
-        settings = self.session.settings() or {}
+        settings = self.registry.settings() or {}
         return tuple(settings.get("SSRect" + side) for side in ("Left", "Top", "Right", "Bottom"))
 
     def shots(self):
@@ -46,11 +49,11 @@ class PresetRegionTest(MenuUser, harness.MireloTestCase):
         self.choose(menu, SET_NOW)
         self.wait_for_overlay(before)
 
-        self.screen.drag((520, 380), (220, 160))
+        self.pointer.drag((520, 380), (220, 160))
         time.sleep(0.3)
         self.press("Return")
 
-        wait_for_setting(self.session, "ScreenShotRange", PRESET)
+        wait_for_setting(self.registry, "ScreenShotRange", PRESET)
         self.assertEqual(self.stored_region(), (220, 160, 520, 380))
         self.assertEqual(self.shots(), [], "setting the region takes no shot")
 
@@ -61,9 +64,9 @@ class PresetRegionTest(MenuUser, harness.MireloTestCase):
         time.sleep(0.5)
 
         # The next press shoots the new preset region.
-        self.screen.key(HOTKEY)
-        files = harness.wait_for_files(self.default_save_folder_unix(), "mlo-*.png", 1, 20)
-        shot = harness.Image.load(files[0])
+        self.keyboard.key(HOTKEY)
+        files = wait_for_files(self.default_save_folder_unix(), "mlo-*.png", 1, 20)
+        shot = Image.load(files[0])
         self.assertEqual((shot.width, shot.height), (300, 220))
 
     def test_next_hotkey_press_opens_the_overlay_on_the_stored_preset(self):
@@ -73,7 +76,7 @@ class PresetRegionTest(MenuUser, harness.MireloTestCase):
         time.sleep(0.5)
 
         before = self.screen.screenshot()
-        self.screen.key(HOTKEY)
+        self.keyboard.key(HOTKEY)
         overlay = self.wait_for_overlay(before)
         # The stored preset is the starting selection: its dotted red frame is drawn at once.
         top_edge = [overlay.pixel(x, 120) for x in range(100, 400)]
@@ -82,7 +85,7 @@ class PresetRegionTest(MenuUser, harness.MireloTestCase):
 
         # Enter at once keeps the region and switches the range to it.
         self.press("Return")
-        wait_for_setting(self.session, "ScreenShotRange", PRESET)
+        wait_for_setting(self.registry, "ScreenShotRange", PRESET)
         self.assertEqual(self.stored_region(), (100, 120, 400, 300))
 
         # The request was for one press only: the next one shoots.
@@ -90,9 +93,9 @@ class PresetRegionTest(MenuUser, harness.MireloTestCase):
         self.assertFalse(menu.is_marked(NEXT_HOTKEY))
         self.choose(menu, RANGE_ITEMS[PRESET])
         time.sleep(0.5)
-        self.screen.key(HOTKEY)
-        files = harness.wait_for_files(self.default_save_folder_unix(), "mlo-*.png", 1, 20)
-        shot = harness.Image.load(files[0])
+        self.keyboard.key(HOTKEY)
+        files = wait_for_files(self.default_save_folder_unix(), "mlo-*.png", 1, 20)
+        shot = Image.load(files[0])
         self.assertEqual((shot.width, shot.height), (300, 180))
 
 

@@ -17,7 +17,9 @@ import time
 import unittest
 from pathlib import Path
 
-import harness
+from harness.files import wait_for_files
+from harness.testcase import MireloTestCase
+from harness.waits import scaled, wait_for
 from test_hotkey import HOTKEY, SHOT_NAME, HotKeyUser, shot_files
 
 # Wine's delay before any balloon shows (its BALLOON_CREATE_TIMER).
@@ -47,7 +49,7 @@ def fill_up(folder):
         os.close(fd)
 
 
-class SaveFailureTest(HotKeyUser, harness.MireloTestCase):
+class SaveFailureTest(HotKeyUser, MireloTestCase):
     def scratch_dir(self):
         path = Path(tempfile.mkdtemp(prefix="mirelo-e2e-failures-"))
         self.addCleanup(shutil.rmtree, path, True)
@@ -77,7 +79,7 @@ class SaveFailureTest(HotKeyUser, harness.MireloTestCase):
 
         def removed(folder):
             # Once the series saves, the folder goes, as when the user deletes it.
-            harness.wait_for_files(folder, "mlo-*.png", 1, 15)
+            wait_for_files(folder, "mlo-*.png", 1, 15)
             gone = folder.with_name(folder.name + "-gone")
             os.rename(folder, gone)
             self.addCleanup(shutil.rmtree, gone, True)
@@ -94,12 +96,12 @@ class SaveFailureTest(HotKeyUser, harness.MireloTestCase):
                 _, _, icon_top = self.restart_clean(**settings)
                 folder = place if place is not None else Path(self.folder)
 
-                self.screen.key_down(HOTKEY)
+                self.keyboard.key_down(HOTKEY)
                 try:
                     during_hold(folder)
                     shown = self.error_balloon_shown(icon_top, HELD_BALLOON_SECONDS)
                 finally:
-                    self.screen.key_up(HOTKEY)
+                    self.keyboard.key_up(HOTKEY)
                 self.assertTrue(shown, "no error balloon while the hotkey was held")
                 if place is not None:
                     self.assertEqual(shot_files(place), {})
@@ -113,14 +115,14 @@ class SaveFailureTest(HotKeyUser, harness.MireloTestCase):
 
         # The presses go on while the balloon is awaited: each one fails again.
         first = time.monotonic()
-        deadline = first + harness.scaled(FIRST_BALLOON_SECONDS)
+        deadline = first + scaled(FIRST_BALLOON_SECONDS)
         next_press = first
         presses = 0
         while not self.error_balloon_visible(icon_top):
             now = time.monotonic()
             self.assertLess(now, deadline, f"no error balloon after {presses} failing presses")
             if now >= next_press:
-                self.screen.key(HOTKEY)
+                self.keyboard.key(HOTKEY)
                 presses += 1
                 next_press += PRESS_GAP_SECONDS
         self.assertTrue(blocker.is_file())
@@ -141,22 +143,22 @@ class SaveFailureTest(HotKeyUser, harness.MireloTestCase):
             with self.subTest(relative):
                 _, _, icon_top = self.restart_clean(SaveDirectory=relative,
                                                     ShowBalloonOnStartup=0)
-                self.screen.key(HOTKEY)
+                self.keyboard.key(HOTKEY)
                 self.assertTrue(self.error_balloon_shown(icon_top), "no error balloon")
                 self.assertEqual(sorted(working.glob("mlo-*")), [])
                 self.assertFalse((drive_c / "shots").exists())
                 # The setting is left for the user to mend.
-                self.assertEqual(self.session.settings().get("SaveDirectory"), relative)
+                self.assertEqual(self.registry.settings().get("SaveDirectory"), relative)
 
     def test_a_folder_deleted_while_running_is_made_again_with_a_prefix_of_its_own(self):
         self.start_with(ShowBalloonOnStartup=0)
-        self.screen.key(HOTKEY)
+        self.keyboard.key(HOTKEY)
         old_prefix = SHOT_NAME.match(self.wait_for_shot(0).name).group(1)
         shutil.rmtree(self.folder)
         # Prefixes are seconds: the next one can differ only from the next second on.
-        harness.wait_for(lambda: time.time() >= int(old_prefix) + 1, 5, 0.1, "the next second")
+        wait_for(lambda: time.time() >= int(old_prefix) + 1, 5, 0.1, "the next second")
 
-        self.screen.key(HOTKEY)
+        self.keyboard.key(HOTKEY)
         new_prefix = SHOT_NAME.match(self.wait_for_shot(0).name).group(1)
         self.assertNotEqual(new_prefix, old_prefix)
         # The new prefix is reserved, so no second instance sharing the folder can take it.

@@ -6,7 +6,11 @@ the deletion of the settings when the user asked for it, before it answers.
 
 import unittest
 
-import harness
+from harness.files import wait_for_files
+from harness.registry import APP_KEY
+from harness.session import SCREEN_WIDTH
+from harness.testcase import MireloTestCase
+from harness.waits import scaled
 from test_dialogs import SettingsDialogUser
 from test_hotkey import HOTKEY, NOISE_HEIGHT, HotKeyUser, is_whole_png, shot_files
 from test_tray_menu import wait_until_closed
@@ -16,15 +20,15 @@ from test_tray_menu import wait_until_closed
 END_SESSION_SECONDS = 60
 
 
-class SessionEndTest(SettingsDialogUser, HotKeyUser, harness.MireloTestCase):
+class SessionEndTest(SettingsDialogUser, HotKeyUser, MireloTestCase):
     def end_session(self):
         """Ends the session of the program's desktop and waits until wineboot is done."""
         ender = self.mirelo.run_in_desktop("wineboot", "--end-session", "--shutdown")
-        ender.wait(timeout=harness.scaled(END_SESSION_SECONDS))
+        ender.wait(timeout=scaled(END_SESSION_SECONDS))
 
     def test_end_of_session_finishes_the_files_and_deletes_the_settings_when_asked(self):
         # Random pixels make every file slow to encode; one encoder makes the shots queue up.
-        noise = (0, 0, harness.SCREEN_WIDTH, NOISE_HEIGHT)
+        noise = (0, 0, SCREEN_WIDTH, NOISE_HEIGHT)
         self.start_helper("noise", *map(str, noise))
         self.start_program(Continuous=1, EncoderThreads=1)
         self.open_settings()
@@ -33,16 +37,16 @@ class SessionEndTest(SettingsDialogUser, HotKeyUser, harness.MireloTestCase):
         wait_until_closed(self.session, self.settings_window)
 
         self.mirelo.focus_desktop()
-        self.screen.key_down(HOTKEY)
+        self.keyboard.key_down(HOTKEY)
         try:
-            harness.wait_for_files(self.folder, "mlo-*.png", 1, 15)
+            wait_for_files(self.folder, "mlo-*.png", 1, 15)
         finally:
-            self.screen.key_up(HOTKEY)
+            self.keyboard.key_up(HOTKEY)
         # At once, while the last shots of the series are still being written.
         self.end_session()
 
         self.assertTrue(self.mirelo.wait_until_ended(), "the program outlived its session")
-        self.assertFalse(self.session.key_exists(harness.APP_KEY), "the settings are still there")
+        self.assertFalse(self.registry.key_exists(APP_KEY), "the settings are still there")
         shots = shot_files(self.folder)
         self.assertGreaterEqual(len(shots), 1)
         self.assertEqual(sorted(shots), list(range(len(shots))))
@@ -53,7 +57,7 @@ class SessionEndTest(SettingsDialogUser, HotKeyUser, harness.MireloTestCase):
         self.start_program(ScreenShotRange=1)
         self.end_session()
         self.assertTrue(self.mirelo.wait_until_ended(), "the program outlived its session")
-        self.assertEqual(self.session.settings().get("ScreenShotRange"), 1)
+        self.assertEqual(self.registry.settings().get("ScreenShotRange"), 1)
 
 
 if __name__ == "__main__":

@@ -18,9 +18,13 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import harness  # noqa: E402
+from harness.paths import artifacts_dir  # noqa: E402
+from harness.registry import SETTINGS_KEY  # noqa: E402
+from harness.session import SCREEN_HEIGHT, SCREEN_WIDTH  # noqa: E402
+from harness.testcase import MireloTestCase  # noqa: E402
+from harness.waits import WaitTimeout, scaled, wait_for  # noqa: E402
 
-W, H = harness.SCREEN_WIDTH, harness.SCREEN_HEIGHT
+W, H = SCREEN_WIDTH, SCREEN_HEIGHT
 
 MENU_ITEMS = (
     "デスクトップ全体",
@@ -70,7 +74,7 @@ def picture_dir():
     """Where the pictures of the dialogs and the menu go: MIRELO_SCREENSHOT_DIR (docs/screenshots
     to refresh the documentation), else the artifacts folder of the build."""
     folder = Path(os.environ.get("MIRELO_SCREENSHOT_DIR",
-                                 harness.artifacts_dir() / "screenshots"))
+                                 artifacts_dir() / "screenshots"))
     folder.mkdir(parents=True, exist_ok=True)
     return folder
 
@@ -117,12 +121,12 @@ def wait_for_window(session, title, timeout=10):
         hits = windows_titled(session, title)
         return next(iter(hits.items())) if len(hits) == 1 else None
 
-    return harness.wait_for(found, timeout, 0.2, f"the window {title!r}")
+    return wait_for(found, timeout, 0.2, f"the window {title!r}")
 
 
 def wait_until_closed(session, wid, timeout=10):
-    harness.wait_for(lambda: wid not in visible_windows(session), timeout, 0.2,
-                     f"window {wid} to close")
+    wait_for(lambda: wid not in visible_windows(session), timeout, 0.2,
+             f"window {wid} to close")
 
 
 def clipboard(session):
@@ -149,13 +153,13 @@ def copy_focused_text(test):
         owner.stdin.write(CLIPBOARD_SENTINEL.encode())
         owner.stdin.close()
         try:
-            harness.wait_for(lambda: clipboard(test.session) == CLIPBOARD_SENTINEL, 5, 0.1,
-                             "the clipboard to hold the sentinel")
-            test.screen.key("ctrl+a")
-            test.screen.key("ctrl+c")
+            wait_for(lambda: clipboard(test.session) == CLIPBOARD_SENTINEL, 5, 0.1,
+                     "the clipboard to hold the sentinel")
+            test.keyboard.key("ctrl+a")
+            test.keyboard.key("ctrl+c")
             try:
-                return harness.wait_for(copied, 5, 0.1, "the copied text")
-            except harness.WaitTimeout:
+                return wait_for(copied, 5, 0.1, "the copied text")
+            except WaitTimeout:
                 if attempt == COPY_ATTEMPTS - 1:
                     raise
         finally:
@@ -165,16 +169,16 @@ def copy_focused_text(test):
             owner.wait()
 
 
-def point_into(screen, box):
+def point_into(pointer, box):
     """Puts the pointer on a window, so that the keys reach it."""
     left, top, right, bottom = box
-    screen.move((left + right) // 2, top + 10)
+    pointer.move((left + right) // 2, top + 10)
     time.sleep(0.2)
 
 
-def wait_for_setting(session, name, value, timeout=10):
-    harness.wait_for(lambda: (session.settings() or {}).get(name) == value, timeout, 0.2,
-                     f"{name} to be stored as {value!r}")
+def wait_for_setting(registry, name, value, timeout=10):
+    wait_for(lambda: (registry.settings() or {}).get(name) == value, timeout, 0.2,
+             f"{name} to be stored as {value!r}")
 
 
 # --- The open menu in a picture ---------------------------------------------------------------
@@ -300,19 +304,19 @@ class MenuUser:
         """Clicks the tray icon and returns the MenuPicture of the menu once it is still."""
         cx, cy = self.screen.tray_icon_centre()
         # Away from the icon first, so that no tooltip of it is in the picture before.
-        self.screen.move(cx - MENU_SEARCH_WIDTH - 20, cy - 100)
+        self.pointer.move(cx - MENU_SEARCH_WIDTH - 20, cy - 100)
         time.sleep(0.3)
         before = self.screen.screenshot()
-        self.screen.click(cx, cy, button=button)
+        self.pointer.click(cx, cy, button=button)
         return self._wait_for_menu(before, (cx, cy))
 
     def _wait_for_menu(self, before, cursor):
         # The program puts the menu where the pointer is when it handles the click, which on a
         # busy machine can be a while after it: the pointer stays on the icon until the menu
         # shows. Then it leaves the icon and the menu: no tooltip, no highlighted item.
-        harness.wait_for(lambda: find_menu(before, self.screen.screenshot(), cursor), 10, 0.2,
-                         "the tray menu to open")
-        self.screen.move(cursor[0] - MENU_SEARCH_WIDTH - 20, cursor[1] - 100)
+        wait_for(lambda: find_menu(before, self.screen.screenshot(), cursor), 10, 0.2,
+                 "the tray menu to open")
+        self.pointer.move(cursor[0] - MENU_SEARCH_WIDTH - 20, cursor[1] - 100)
         last = [None]
 
         def still():
@@ -323,20 +327,20 @@ class MenuUser:
                 return menu
             return None
 
-        menu = harness.wait_for(still, 10, 0.2, "the tray menu")
-        self.screen.move(*menu.rest_point())
+        menu = wait_for(still, 10, 0.2, "the tray menu")
+        self.pointer.move(*menu.rest_point())
         time.sleep(0.2)
         return menu
 
     def choose(self, menu, item):
         """Clicks an item: move, a short pause, click."""
-        self.screen.click(*menu.centre(item))
+        self.pointer.click(*menu.centre(item))
 
     def close_menu(self, menu):
-        self.screen.move(*menu.rest_point())
+        self.pointer.move(*menu.rest_point())
         time.sleep(0.2)
-        self.screen.key("Escape")
-        harness.wait_for(lambda: find_menu_gone(self.screen, menu), 5, 0.2, "the menu to close")
+        self.keyboard.key("Escape")
+        wait_for(lambda: find_menu_gone(self.screen, menu), 5, 0.2, "the menu to close")
 
     def assert_radio_on(self, menu, range_value):
         marked = [item for item in RANGE_ITEMS if menu.is_marked(item)]
@@ -349,9 +353,9 @@ class MenuUser:
         for name, value in settings.items():
             if name == "SSRect":
                 for part, number in zip(("Left", "Top", "Right", "Bottom"), value):
-                    self.session.reg_add_setting("SSRect" + part, number)
+                    self.registry.add_setting("SSRect" + part, number)
             else:
-                self.session.reg_add_setting(name, value)
+                self.registry.add_setting(name, value)
         self.mirelo.start()
         self.screen.wait_for_tray_icon()
 
@@ -367,22 +371,22 @@ def find_menu_gone(screen, menu):
 # --- Tests ------------------------------------------------------------------------------------
 
 
-class TrayMenuTest(MenuUser, harness.MireloTestCase):
+class TrayMenuTest(MenuUser, MireloTestCase):
     def test_menu_opens_on_the_release_of_either_button_only(self):
         self.start_program()
         cx, cy = self.screen.tray_icon_centre()
         for button in (1, 3):
             with self.subTest(button=button):
-                self.screen.move(cx - MENU_SEARCH_WIDTH - 20, cy - 100)
+                self.pointer.move(cx - MENU_SEARCH_WIDTH - 20, cy - 100)
                 time.sleep(0.3)
                 before = self.screen.screenshot()
-                self.screen.move(cx, cy)
+                self.pointer.move(cx, cy)
                 time.sleep(0.2)
-                self.screen.mouse_down(button)
-                time.sleep(harness.scaled(1.0))
+                self.pointer.mouse_down(button)
+                time.sleep(scaled(1.0))
                 self.assertIsNone(find_menu(before, self.screen.screenshot(), (cx, cy)),
                                   "the menu opened on the press")
-                self.screen.mouse_up(button)
+                self.pointer.mouse_up(button)
                 menu = self._wait_for_menu(before, (cx, cy))
                 self.close_menu(menu)
 
@@ -396,7 +400,7 @@ class TrayMenuTest(MenuUser, harness.MireloTestCase):
                 self.assertTrue(all(menu.is_enabled(item) for item in RANGE_ITEMS))
                 self.assert_radio_on(menu, current)
                 self.choose(menu, RANGE_ITEMS[chosen])
-                wait_for_setting(self.session, "ScreenShotRange", chosen)
+                wait_for_setting(self.registry, "ScreenShotRange", chosen)
                 current = chosen
         menu = self.open_menu()
         self.assert_radio_on(menu, 0)
@@ -406,15 +410,15 @@ class TrayMenuTest(MenuUser, harness.MireloTestCase):
         for region in (None, OFF_SCREEN_REGION):
             with self.subTest(region=region):
                 self.session.end_desktop_programs()
-                self.session.reset_program_key()
+                self.registry.reset_program_key()
                 self.start_program(**({"SSRect": region} if region else {}))
                 menu = self.open_menu()
                 self.assertFalse(menu.is_enabled(RANGE_ITEMS[PRESET]))
                 self.assertTrue(menu.is_enabled(RANGE_ITEMS[0]))
                 # A grey item does nothing when clicked, and the menu stays open.
                 self.choose(menu, RANGE_ITEMS[PRESET])
-                time.sleep(harness.scaled(1.0))
-                self.assertNotIn("ScreenShotRange", self.session.settings() or {})
+                time.sleep(scaled(1.0))
+                self.assertNotIn("ScreenShotRange", self.registry.settings() or {})
                 self.close_menu(menu)
 
     def test_continuous_is_grey_and_unchecked_while_each_shot_asks_for_its_region(self):
@@ -428,17 +432,17 @@ class TrayMenuTest(MenuUser, harness.MireloTestCase):
 
         # The setting kept its value: another range shows it checked again.
         self.choose(menu, RANGE_ITEMS[0])
-        wait_for_setting(self.session, "ScreenShotRange", 0)
+        wait_for_setting(self.registry, "ScreenShotRange", 0)
         menu = self.open_menu()
         keep_picture(menu.picture, "tray_menu.png", _around(menu.box))
         self.assertTrue(menu.is_enabled(CONTINUOUS))
         self.assertTrue(menu.is_marked(CONTINUOUS))
-        self.assertEqual(self.session.settings().get("Continuous"), 1)
+        self.assertEqual(self.registry.settings().get("Continuous"), 1)
 
         # The item switches the mode and stores it each time.
         for expected in (0, 1):
             self.choose(menu, CONTINUOUS)
-            wait_for_setting(self.session, "Continuous", expected)
+            wait_for_setting(self.registry, "Continuous", expected)
             menu = self.open_menu()
             self.assertEqual(menu.is_marked(CONTINUOUS), expected == 1)
         self.close_menu(menu)
@@ -451,16 +455,16 @@ class TrayMenuTest(MenuUser, harness.MireloTestCase):
         menu = self.open_menu()
         self.assertTrue(menu.is_marked(NEXT_HOTKEY))
         # A run-time request only, never stored.
-        self.assertNotIn("SetRangeOnNextHotKey", self.session.settings())
+        self.assertNotIn("SetRangeOnNextHotKey", self.registry.settings())
 
         self.choose(menu, RANGE_ITEMS[PRESET])
-        wait_for_setting(self.session, "ScreenShotRange", PRESET)
+        wait_for_setting(self.registry, "ScreenShotRange", PRESET)
         menu = self.open_menu()
         self.assertTrue(menu.is_marked(NEXT_HOTKEY))
         self.assert_radio_on(menu, PRESET)
 
         self.choose(menu, RANGE_ITEMS[0])
-        wait_for_setting(self.session, "ScreenShotRange", 0)
+        wait_for_setting(self.registry, "ScreenShotRange", 0)
         menu = self.open_menu()
         self.assertFalse(menu.is_marked(NEXT_HOTKEY))
         self.close_menu(menu)
@@ -482,8 +486,8 @@ class TrayMenuTest(MenuUser, harness.MireloTestCase):
         self.assertTrue(menu.is_enabled(OPEN_FOLDER))
         self.choose(menu, OPEN_FOLDER)
         wid, box = wait_for_window(self.session, "tool.exe", 20)
-        point_into(self.screen, box)
-        self.screen.key("alt+F4")
+        point_into(self.pointer, box)
+        self.keyboard.key("alt+F4")
         wait_until_closed(self.session, wid, 20)
 
         # The folder becomes a program while the menu is open: the click must not run it.
@@ -493,7 +497,7 @@ class TrayMenuTest(MenuUser, harness.MireloTestCase):
         shutil.copy(self.session.prefix / "drive_c" / "windows" / "system32" / "notepad.exe",
                     folder)
         self.choose(menu, OPEN_FOLDER)
-        time.sleep(harness.scaled(5))
+        time.sleep(scaled(5))
         self.assertEqual(self.session.windows_processes("tool.exe"), [])
         titles = [name for name, _ in visible_windows(self.session).values()]
         self.assertFalse([t for t in titles if "Notepad" in t or t == "tool.exe"], titles)
@@ -510,8 +514,8 @@ class TrayMenuTest(MenuUser, harness.MireloTestCase):
         menu = self.open_menu()
         self.choose(menu, SETTINGS)
         wid, box = wait_for_window(self.session, SETTINGS_TITLE)
-        point_into(self.screen, box)
-        self.screen.key("Escape")
+        point_into(self.pointer, box)
+        self.keyboard.key("Escape")
         wait_until_closed(self.session, wid)
         self.assertTrue(self.mirelo.is_running())
 
@@ -519,7 +523,7 @@ class TrayMenuTest(MenuUser, harness.MireloTestCase):
         self.choose(menu, EXIT)
         self.assertTrue(self.mirelo.wait_until_ended(), "the program did not end")
         # A plain exit keeps the settings.
-        self.assertTrue(self.session.key_exists(harness.SETTINGS_KEY))
+        self.assertTrue(self.registry.key_exists(SETTINGS_KEY))
 
 
 def _around(box, margin=4):

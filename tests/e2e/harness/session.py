@@ -1,0 +1,345 @@
+"""The session of a test run: a private Xvfb on a free display, the Wine prefix under the
+build folder (created once, then reused) with its server kept alive, the commands run in it,
+the Wine processes that belong to it and the prefix's user. Everything it starts it stops again
+by pid and with `wineserver -k` for this prefix, also on failure, SIGINT, SIGTERM and SIGHUP.
+
+One session per test run: `current()` starts it on first use, `close_current()` ends it.
+"""
+
+import atexit
+import fcntl
+import getpass
+import os
+import select
+import shutil
+import signal
+import subprocess
+import time
+from pathlib import Path
+
+from . import processes
+from .files import unix_to_windows, windows_to_unix
+from .paths import REPO_ROOT, build_dir
+from .waits import WaitTimeout, scaled, wait_for
+
+DESKTOP_NAME = "mirelo"
+SCREEN_WIDTH = 1280
+SCREEN_HEIGHT = 800
+DESKTOP_ARG = f"/desktop={DESKTOP_NAME},{SCREEN_WIDTH}x{SCREEN_HEIGHT}"
+
+SAVE_FOLDER_NAME = "Mirelo画像"
+
+# Same marker and lock as tools/wine_session.sh, so that either one may create the prefix. The
+# marker holds the font set-up that was made (FONTS_FILE without its comments).
+PREFIX_READY_MARKER = ".mirelo-prefix-ready"
+PREFIX_LOCK_NAME = ".wineprefix.lock"
+FONTS_FILE = REPO_ROOT / "tools" / "wine_fonts.txt"
+FONT_REPLACEMENTS_KEY = r"HKCU\Software\Wine\Fonts\Replacements"
+# Off: Wine's mono and gecko installers (a new prefix would offer them), and the menu builder,
+# which would copy the Start-menu shortcuts that the installer makes into the desktop menus of
+# the Linux user.
+DLL_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d"
+
+
+def font_lines():
+    """The lines of FONTS_FILE, comments and blank lines left out."""
+    text = FONTS_FILE.read_text(encoding="utf-8")
+    return [line for line in text.splitlines() if line.strip() and not line.startswith("#")]
+
+
+def font_setup():
+    """([(face name, installed font)] to replace, [font file to copy]) of FONTS_FILE."""
+    replacements, copies = [], []
+    for line in font_lines():
+        verb, _, rest = line.partition(" ")
+        if verb == "replace":
+            replacements.append(tuple(rest.split("=", 1)))
+        elif verb == "copy":
+            copies.append(Path(rest))
+        else:
+            raise ValueError(f"{FONTS_FILE}: cannot read {line!r}")
+    return replacements, copies
+
+
+class Session:
+    """Xvfb, the Wine prefix and its server for one test run; see the module docstring."""
+
+    def __init__(self, build=None):
+        self.build_dir = Path(build or build_dir())
+        self.prefix = self.build_dir / "wineprefix"
+        self.xvfb = None
+        self.display = None
+        self.server_started = False
+        self.started = []  # every subprocess.Popen this session made, in order
+        self.closed = False
+        self.env = dict(os.environ)
+        self.env.update({
+            "WINEPREFIX": str(self.prefix),
+            "WINEDEBUG": "-all",
+            # A new prefix would otherwise offer to install Mono and Gecko.
+            "WINEDLLOVERRIDES": DLL_OVERRIDES,
+            # Wine decodes command-line arguments in the Unix locale: ours are UTF-8.
+            "LC_ALL": "C.UTF-8",
+        })
+        self.env.pop("DISPLAY", None)
+        try:
+            self._start_xvfb()
+            self.env["DISPLAY"] = self.display
+            self.server_started = True
+            self._keep_server()
+            self._init_prefix()
+        except BaseException:
+            self.close()
+            raise
+
+    # Process bookkeeping.
+
+    def spawn(self, args, **kwargs):
+        """Starts a process in this session's environment and remembers it."""
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        process = subprocess.Popen(args, env=self.env, **kwargs)
+        self.started.append(process)
+        return process
+
+    def run(self, args, timeout=60, check=False, input=None, capture=True):
+        """Runs a command to its end in this session's environment; returns CompletedProcess.
+
+        capture=False sends the output to /dev/null. Use it for whatever may start the
+        wineserver or the prefix's services: they inherit the output pipes and would keep them
+        open long after the command has ended.
+        """
+        output = subprocess.PIPE if capture else subprocess.DEVNULL
+        process = self.spawn(args, stdin=subprocess.PIPE if input is not None else
+                             subprocess.DEVNULL, stdout=output, stderr=output)
+        try:
+            out, err = process.communicate(input, timeout=scaled(timeout))
+        except subprocess.TimeoutExpired:
+            processes.kill(process.pid)
+            process.wait()
+            raise WaitTimeout(f"{args[:3]} did not finish")
+        result = subprocess.CompletedProcess(args, process.returncode, out, err)
+        if check and result.returncode != 0:
+            detail = err.decode(errors="replace") if err else ""
+            raise RuntimeError(f"{args} failed ({result.returncode}): {detail}")
+        return result
+
+    def wine(self, *args, timeout=60, check=False, capture=True):
+        return self.run(["wine", *args], timeout=timeout, check=check, capture=capture)
+
+    def started_processes(self):
+        """(pid, args) of the processes this session started directly and that still run."""
+        return [(p.pid, p.args) for p in self.started if p.poll() is None]
+
+    def prefix_processes(self):
+        """(pid, args) of every live Unix process that belongs to this session's prefix.
+
+        Wine detaches its processes (the desktop, the program), so they are found by the
+        WINEPREFIX in their environment rather than by parentage. Xvfb is included.
+        """
+        found = []
+        for entry in Path("/proc").iterdir():
+            if not entry.name.isdigit():
+                continue
+            pid = int(entry.name)
+            if pid == os.getpid() or not processes.alive(pid):
+                continue
+            if self.xvfb is not None and pid == self.xvfb.pid:
+                found.append((pid, processes.args(pid)))
+            elif processes.environment(pid).get("WINEPREFIX") == str(self.prefix):
+                found.append((pid, processes.args(pid)))
+        return found
+
+    def windows_processes(self, exe_name):
+        """Pids of live Wine processes of this prefix whose program file is `exe_name`."""
+        name = exe_name.lower()
+        return [pid for pid, args in self.prefix_processes()
+                if args and processes.windows_base_name(args[0]) == name]
+
+    # The prefix's own services, which live as long as its server.
+    SERVICE_PROGRAMS = ("services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe",
+                        "rpcss.exe")
+
+    def _is_service(self, pid, args):
+        if self.xvfb is not None and pid == self.xvfb.pid:
+            return True
+        if not args:
+            return True
+        name = processes.windows_base_name(args[0])
+        if name.startswith("wineserver") or name in self.SERVICE_PROGRAMS:
+            return True
+        # The hidden default desktop of the server, not the program's virtual desktop.
+        return name == "explorer.exe" and args[1:] == ["/desktop"]
+
+    def desktop_programs(self):
+        """(pid, args) of every Wine program of this prefix that is not one of its services:
+        the program, its virtual desktop, helpers the tests started in it."""
+        return [(pid, args) for pid, args in self.prefix_processes()
+                if not self._is_service(pid, args)]
+
+    def end_desktop_programs(self, timeout=20):
+        """Kills the program, the virtual desktop and every helper of this prefix, so that the
+        next test starts on a fresh desktop. The server and its services stay."""
+        for pid, _ in self.desktop_programs():
+            processes.kill(pid)
+        wait_for(lambda: not self.desktop_programs(), timeout, 0.1,
+                 message="the desktop's programs to end")
+        for process in self.started:
+            if process is not self.xvfb and process.poll() is None:
+                try:
+                    process.wait(timeout=scaled(5))
+                except subprocess.TimeoutExpired:
+                    pass
+
+    # Start and stop.
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        try:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                 "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL)
+            os.close(write_end)
+            write_end = None
+            number = b""
+            deadline = time.monotonic() + scaled(30)
+            # Xvfb writes the display number and a newline once it accepts clients.
+            while not number.endswith(b"\n"):
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or not select.select([read_end], [], [], remaining)[0]:
+                    raise RuntimeError("Xvfb did not report its display")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise RuntimeError("Xvfb ended before reporting its display")
+                number += chunk
+            self.display = ":" + number.decode().strip()
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+
+    def _init_prefix(self):
+        marker = self.prefix / PREFIX_READY_MARKER
+        wanted = "".join(line + "\n" for line in font_lines())
+
+        def ready():
+            return marker.exists() and marker.read_text(encoding="utf-8") == wanted
+
+        if ready():
+            return
+        self.prefix.mkdir(parents=True, exist_ok=True)
+        with open(self.build_dir / PREFIX_LOCK_NAME, "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if ready():
+                return
+            if not marker.exists():
+                self.run(["wineboot", "-i"], timeout=300, check=True, capture=False)
+                self.wine("reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Audio", "/t",
+                          "REG_SZ", "/d", "", "/f", check=True)
+            # Also over a prefix that an earlier version made with other fonts.
+            replacements, copies = font_setup()
+            for face, font in replacements:
+                self.wine("reg", "add", FONT_REPLACEMENTS_KEY, "/v", face, "/t", "REG_SZ",
+                          "/d", font, "/f", check=True)
+            for font_file in copies:
+                shutil.copyfile(font_file, self.prefix / "drive_c" / "windows" / "Fonts" /
+                                font_file.name)
+            marker.write_text(wanted, encoding="utf-8")
+
+    def _keep_server(self):
+        # Refused only when a server already runs for this prefix (for example under
+        # tools/wine_session.sh); then that one is shared.
+        self.prefix.mkdir(parents=True, exist_ok=True)
+        self.run(["wineserver", "-p"], timeout=30, capture=False)
+        if (self.prefix / PREFIX_READY_MARKER).exists():
+            # The first Wine process of a server starts the prefix's services; let it be one
+            # whose output nobody waits for.
+            self.wine("reg", "query", r"HKCU\Software\Wine", timeout=120, capture=False)
+
+    def close(self):
+        """Stops everything this session started. Safe to call more than once."""
+        if self.closed:
+            return
+        self.closed = True
+        if self.server_started:
+            # Ends every Wine process of this prefix: the desktop, the program, helpers.
+            try:
+                subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                subprocess.run(["wineserver", "-w"], env=self.env, timeout=30,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            except subprocess.TimeoutExpired:
+                pass
+        for process in self.started:
+            if process.poll() is None:
+                processes.kill(process.pid)
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    pass
+        if self.xvfb is not None and self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
+
+    # Paths in the prefix.
+
+    def user_name(self):
+        users = self.prefix / "drive_c" / "users"
+        names = [p.name for p in users.iterdir() if p.is_dir() and p.name != "Public"] \
+            if users.is_dir() else []
+        return names[0] if len(names) == 1 else getpass.getuser()
+
+    def profile_folder(self):
+        """The user's profile folder as the program sees it: C:\\users\\<user>."""
+        return "C:\\users\\" + self.user_name()
+
+    def default_save_folder(self):
+        return self.profile_folder() + "\\" + SAVE_FOLDER_NAME
+
+    def to_unix(self, windows_path):
+        return windows_to_unix(windows_path, self.prefix)
+
+    def to_windows(self, unix_path):
+        return unix_to_windows(unix_path, self.prefix)
+
+
+_current = None
+
+
+def current():
+    """The one session of this test run, started on first use."""
+    global _current
+    if _current is None:
+        _current = Session()
+    return _current
+
+
+def is_open():
+    """Whether the session of this test run has been started and not yet closed."""
+    return _current is not None
+
+
+def close_current():
+    global _current
+    if _current is not None:
+        _current.close()
+        _current = None
+
+
+def _on_signal(signum, _frame):
+    close_current()
+    # Leave with the conventional status of death by this signal.
+    signal.signal(signum, signal.SIG_DFL)
+    os.kill(os.getpid(), signum)
+
+
+atexit.register(close_current)
+for _sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    signal.signal(_sig, _on_signal)
