@@ -127,6 +127,7 @@ Var EndedRunningProgram
 !define MUI_UNCONFIRMPAGE_TEXT_TOP "${PRODUCT_NAME} をアンインストールします。動いている ${PRODUCT_NAME} は終了させます。$\r$\nレジストリに保存された設定も削除します。撮った画像とその保存フォルダーはそのまま残ります。"
 !define MUI_UNCONFIRMPAGE_TEXT_LOCATION "削除するフォルダー:"
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW un.WidenUninstallButton
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE un.RestoreUninstallButton
 !insertmacro MUI_UNPAGE_CONFIRM
 
 !define MUI_PAGE_HEADER_TEXT "アンインストール中"
@@ -251,9 +252,24 @@ FunctionEnd
 
 ; The page's button has the width of a "< 戻る" or "次へ >" button, too narrow for
 ; 「アンインストール(U)」 in full-width katakana. It is widened to the left, into the place of the
-; back button, which this page does not show.
+; back button, which this page does not show, and given back its place when the page is left,
+; since the next page shows the back button beside it.
 !define SWP_NOZORDER 0x0004
 !define SWP_NOACTIVATE 0x0010
+Var UninstallButtonLeft
+Var UninstallButtonWidth
+
+; Moves the button (in $0) to left $1 with width $2, keeping its top and height.
+!macro PLACE_UNINSTALL_BUTTON
+  System::Call "*(i 0, i 0, i 0, i 0) p .r3"
+  System::Call "user32::GetWindowRect(p r0, p r3) i"
+  System::Call "user32::MapWindowPoints(p 0, p $HWNDPARENT, p r3, i 2) i"
+  System::Call "*$3(i, i .r4, i, i .r5)"
+  System::Free $3
+  IntOp $5 $5 - $4
+  System::Call "user32::SetWindowPos(p r0, p 0, i r1, i r4, i r2, i r5, i ${SWP_NOZORDER}|${SWP_NOACTIVATE}) i"
+!macroend
+
 Function un.WidenUninstallButton
   Push $0
   Push $1
@@ -262,18 +278,38 @@ Function un.WidenUninstallButton
   Push $4
   Push $5
   GetDlgItem $0 $HWNDPARENT 1
-  System::Call "*(i 0, i 0, i 0, i 0) p .r1"
-  System::Call "user32::GetWindowRect(p r0, p r1) i"
-  System::Call "user32::MapWindowPoints(p 0, p $HWNDPARENT, p r1, i 2) i"
-  System::Call "*$1(i .r2, i .r3, i .r4, i .r5)"
-  System::Free $1
-  ; Half as wide again.
-  IntOp $4 $4 - $2
-  IntOp $5 $5 - $3
-  IntOp $1 $4 / 2
+  System::Call "*(i 0, i 0, i 0, i 0) p .r3"
+  System::Call "user32::GetWindowRect(p r0, p r3) i"
+  System::Call "user32::MapWindowPoints(p 0, p $HWNDPARENT, p r3, i 2) i"
+  System::Call "*$3(i .r1, i, i .r2, i)"
+  System::Free $3
   IntOp $2 $2 - $1
-  IntOp $4 $4 + $1
-  System::Call "user32::SetWindowPos(p r0, p 0, i r2, i r3, i r4, i r5, i ${SWP_NOZORDER}|${SWP_NOACTIVATE}) i"
+  StrCpy $UninstallButtonLeft $1
+  StrCpy $UninstallButtonWidth $2
+  ; Half as wide again, the right edge kept.
+  IntOp $3 $2 / 2
+  IntOp $1 $1 - $3
+  IntOp $2 $2 + $3
+  !insertmacro PLACE_UNINSTALL_BUTTON
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+Function un.RestoreUninstallButton
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  GetDlgItem $0 $HWNDPARENT 1
+  StrCpy $1 $UninstallButtonLeft
+  StrCpy $2 $UninstallButtonWidth
+  !insertmacro PLACE_UNINSTALL_BUTTON
   Pop $5
   Pop $4
   Pop $3

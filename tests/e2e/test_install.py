@@ -22,7 +22,7 @@ from harness.waits import wait_for  # noqa: E402
 from test_hotkey import HOTKEY, PNG_END, is_whole_png  # noqa: E402
 from test_tray_menu import (  # noqa: E402
     SETTINGS, SETTINGS_TITLE, MenuUser, keep_picture, point_into, visible_windows,
-    wait_for_window)
+    wait_for_window, window_texts)
 
 VERSION = "1.0.1.1"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
@@ -310,18 +310,6 @@ class InstallTest(MenuUser, MireloTestCase):
         point_into(self.pointer, box)
         self.keyboard.key("Return")
 
-    def page_texts(self, title):
-        """The texts of every control the wizard shows now, one a line."""
-        report = self.helper("texts", title)
-
-        def complete():
-            text = report()
-            return text if text == "none" or text.split("\n")[-1] == "end" else None
-
-        text = wait_for(complete, 60, 0.3, "the texts of the page")
-        self.assertNotEqual(text, "none", f"no window {title!r}")
-        return text.split("\n")[:-1]
-
     def assert_natural_japanese(self, page, texts):
         for line in texts:
             for what, pattern in UNNATURAL_JAPANESE:
@@ -335,7 +323,7 @@ class InstallTest(MenuUser, MireloTestCase):
         for name in ("welcome", "components", "directory"):
             pages[name] = previous = self.still_page(box, unlike=previous)
             keep_picture(previous, f"installer_{name}.png")
-            texts = self.page_texts(SETUP_TITLE)
+            texts = window_texts(self, SETUP_TITLE)
             self.assert_natural_japanese(name, texts)
             if name == "components":
                 self.assert_guide_names_the_space_needed(texts)
@@ -349,7 +337,7 @@ class InstallTest(MenuUser, MireloTestCase):
                                  done=lambda p: wizard_picture(p) == wizard_picture(
                                      pages["welcome"]))
         keep_picture(finish, "installer_finish.png")
-        self.assert_natural_japanese("finish", self.page_texts(SETUP_TITLE))
+        self.assert_natural_japanese("finish", window_texts(self, SETUP_TITLE))
         self.assert_installed(autostart=True)
         # Its option to start Mirelo is on.
         self.press_default_button(box)
@@ -364,7 +352,7 @@ class InstallTest(MenuUser, MireloTestCase):
         box = self.wizard_box(UNINSTALL_TITLE)
         confirm = self.still_page(box)
         keep_picture(confirm, "uninstaller_confirm.png")
-        self.assert_natural_japanese("uninstall", self.page_texts(UNINSTALL_TITLE))
+        self.assert_natural_japanese("uninstall", window_texts(self, UNINSTALL_TITLE))
         self.press_default_button(box)
         self.assertTrue(self.mirelo.wait_until_ended(60), "Mirelo still runs")
         self.assert_uninstalled()
@@ -372,7 +360,7 @@ class InstallTest(MenuUser, MireloTestCase):
         # The last page waits for its close button.
         done = self.still_page(box, unlike=confirm)
         keep_picture(done, "uninstaller_finish.png")
-        self.assert_natural_japanese("uninstalled", self.page_texts(UNINSTALL_TITLE))
+        self.assert_natural_japanese("uninstalled", window_texts(self, UNINSTALL_TITLE))
         self.press_default_button(box)
         self.wizard_gone(UNINSTALL_TITLE)
 

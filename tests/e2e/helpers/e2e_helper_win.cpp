@@ -32,7 +32,8 @@
 //   e2e_helper.exe texts TITLE MARKER
 //       the texts of the visible windows inside the visible top-level window of that title
 //       (trailing blanks of titles ignored), in UTF-8, one window a line with its line breaks
-//       written as \n, then the line "end"; "none" when there is no such window;
+//       written as \n and, for check boxes and radio buttons, a tab and "checked" or
+//       "unchecked"; then the line "end"; "none" when there is no such window;
 //   e2e_helper.exe icongroup FILE MARKER
 //       "first icon group <name>": the first icon group resource of the program file, the one
 //       the shell shows as the file's icon 0; "no icon group", or "failed <error>" when the file
@@ -310,6 +311,16 @@ BOOL CALLBACK CollectText(HWND window, LPARAM lines) {
         } else if (c != '\r') {
             line += c;
         }
+    }
+    wchar_t className[32] = {};
+    ::GetClassNameW(window, className, ARRAYSIZE(className));
+    const LONG_PTR kind = ::GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK;
+    if (::lstrcmpiW(className, L"Button") == 0 &&
+        (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE ||
+         kind == BS_AUTO3STATE || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON)) {
+        DWORD_PTR state = 0;
+        ::SendMessageTimeoutW(window, BM_GETCHECK, 0, 0, SMTO_NORMAL, 5000, &state);
+        line += state == BST_CHECKED ? "\tchecked" : "\tunchecked";
     }
     *reinterpret_cast<std::string*>(lines) += line + "\n";
     return TRUE;
