@@ -72,7 +72,7 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 
 Var EndedRunningProgram
 
-;--- Pages ------------------------------------------------------------------------------------
+; --- Pages ------------------------------------------------------------------------------------
 
 ; Every text of the pages is the installer's own. The stock Japanese of the installer tool reads
 ; as a translation (half-width katakana, 「フォルダ」 and 「コンピュータ」 next to the program's
@@ -110,7 +110,8 @@ Var EndedRunningProgram
 !define MUI_INSTFILESPAGE_ABORTHEADER_TEXT "インストールの中止"
 !define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "インストールは完了しませんでした。"
 !insertmacro MUI_PAGE_INSTFILES
-; The page leaves these two defined (it unsets other names), and the uninstaller's page has its own.
+; The page leaves these two defined (it unsets two other names); the uninstaller's page has its
+; own.
 !undef MUI_INSTFILESPAGE_ABORTHEADER_TEXT
 !undef MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT
 

@@ -49,7 +49,7 @@ mkdir -p "$build_dir"
 build_dir=$(cd "$build_dir" && pwd)
 export WINEPREFIX="$build_dir/wineprefix"
 export WINEDEBUG=-all
-# The same name as WINE_USER_NAME of tests/e2e/harness.py.
+# The same name as WINE_USER_NAME of tests/e2e/harness/session.py.
 prefix_user=user
 export USER=$prefix_user
 # A fresh prefix would otherwise offer to download Mono and Gecko, which we neither have nor need;
