@@ -7,6 +7,9 @@ include(GoogleTest)
 file(GLOB UNIT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/unit/*.cpp)
 add_executable(mirelo_unit_tests ${UNIT_TEST_SOURCES})
 target_link_libraries(mirelo_unit_tests PRIVATE mirelo_core PNG::PNG GTest::gtest GTest::gtest_main)
+# The resource tests read the generated icons where the build makes them.
+add_dependencies(mirelo_unit_tests generated_resources)
+target_compile_definitions(mirelo_unit_tests PRIVATE MIRELO_GENERATED_DIR="${GENERATED_RES_DIR}")
 gtest_discover_tests(mirelo_unit_tests)
 
 # The PNG writer's row filters, zlib levels and band counts measured on the benchmark's

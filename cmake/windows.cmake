@@ -1,28 +1,11 @@
 # Windows build (MinGW-w64): mirelo.exe and the Windows-side tests.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-
 # Built on Linux, the Windows-side tests run under Wine; the test command prepares the prefix
 # and the display. Built on Windows (MSYS2) they run as they are.
 if(CMAKE_CROSSCOMPILING)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine_run.sh)
 endif()
-
-# Icons, the cursor and the shot sound are generated from source at build time.
-set(GENERATED_RES_DIR ${GENERATED_DIR})
-set(GENERATED_RES_FILES
-    ${GENERATED_RES_DIR}/tray_normal.ico
-    ${GENERATED_RES_DIR}/tray_saved.ico
-    ${GENERATED_RES_DIR}/tray_error.ico
-    ${GENERATED_RES_DIR}/region_cross.cur
-    ${GENERATED_RES_DIR}/shot_sound.wav)
-add_custom_command(
-    OUTPUT ${GENERATED_RES_FILES}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make_resources.py ${GENERATED_RES_DIR}
-    DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_resources.py
-    COMMENT "Generating icons, cursor and shot sound")
-add_custom_target(generated_resources DEPENDS ${GENERATED_RES_FILES})
 
 file(GLOB FRAMEWORK_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/framework/*.cpp)
 list(FILTER WIN_SOURCES EXCLUDE REGEX "app/main_win\\.cpp$")
@@ -63,7 +46,8 @@ endif()
 
 if(WIN_TEST_SOURCES)
     add_executable(mirelo_win_tests ${WIN_TEST_SOURCES} ${RC_FILE})
-    add_dependencies(mirelo_win_tests generated_resources)
+    # The resource tests read which icon the shell takes for mirelo.exe from the program file.
+    add_dependencies(mirelo_win_tests generated_resources mirelo)
     target_link_libraries(mirelo_win_tests PRIVATE mirelo_win gtest gtest_main)
     target_link_options(mirelo_win_tests PRIVATE -static -static-libgcc -static-libstdc++)
     include(GoogleTest)

@@ -2,7 +2,7 @@
 ; makensis:
 ;
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.1.1 -DPROGRAM=build/windows/mirelo.exe \
-;            -DICON=build/windows/generated/tray_normal.ico \
+;            -DICON=build/windows/generated/mirelo.ico \
 ;            -DOUTFILE=build/dist/Mirelo-1.0.1.1-setup.exe installer/mirelo.nsi
 ;
 ; Per user and with the user's own rights: the program goes into %LOCALAPPDATA%\Programs\Mirelo,
@@ -74,25 +74,110 @@ Var EndedRunningProgram
 
 ; --- Pages ------------------------------------------------------------------------------------
 
+; Every text of the pages is the installer's own. The stock Japanese of the installer tool reads
+; as a translation (half-width katakana, 「フォルダ」 and 「コンピュータ」 next to the program's
+; 「フォルダー」, labels that wrap inside a word at the page's width), so the pages' texts are
+; set here and the tool's language strings that the pages show are overridden below.
+
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_WELCOMEPAGE_TEXT "このウィザードは、${PRODUCT_NAME} ${VERSION} をお使いのユーザーのためにインストールします。管理者の権限は要りません。$\r$\n$\r$\nMirelo が動いているときは、セットアップがいったん終了させてから置き換えます。書き込み中の画像は最後まで保存されます。$\r$\n$\r$\n$_CLICK"
-!define MUI_COMPONENTSPAGE_SMALLDESC
-!define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
-!define MUI_FINISHPAGE_TEXT "${PRODUCT_NAME} のインストールが完了しました。$\r$\n$\r$\n起動した Mirelo はタスクトレイに入ります。スタートメニューの「Mirelo」からも起動できます。"
+!define MUI_ABORTWARNING_TEXT "${PRODUCT_NAME} のセットアップを中止しますか？"
 
+!define MUI_WELCOMEPAGE_TITLE "${PRODUCT_NAME} セットアップへようこそ"
+!define MUI_WELCOMEPAGE_TEXT "${PRODUCT_NAME} ${VERSION} をインストールします。$\r$\n$\r$\nいまサインインしているユーザーだけが使えるように$\r$\nインストールするので、管理者の権限は要りません。$\r$\n$\r$\n${PRODUCT_NAME} が動いているときは、いったん終了させてから$\r$\n新しいものに置き換えます。書き込み中の画像は$\r$\n最後まで保存されます。$\r$\n$\r$\n続けるには［次へ］をクリックしてください。"
 !insertmacro MUI_PAGE_WELCOME
+
+!define MUI_PAGE_HEADER_TEXT "インストールする項目の選択"
+!define MUI_PAGE_HEADER_SUBTEXT "${PRODUCT_NAME} のどの項目をインストールするか選んでください。"
+!define MUI_COMPONENTSPAGE_SMALLDESC
+!define MUI_COMPONENTSPAGE_TEXT_TOP "インストールする項目にチェックを付けてください。続けるには［次へ］をクリックしてください。"
+!define MUI_COMPONENTSPAGE_TEXT_COMPLIST "インストールする項目:"
+!define MUI_COMPONENTSPAGE_TEXT_DESCRIPTION_TITLE "説明"
+!define MUI_COMPONENTSPAGE_TEXT_DESCRIPTION_INFO "項目にマウスカーソルを合わせると、説明が表示されます。"
 !insertmacro MUI_PAGE_COMPONENTS
+
+!define MUI_PAGE_HEADER_TEXT "インストール先の選択"
+!define MUI_PAGE_HEADER_SUBTEXT "${PRODUCT_NAME} をインストールするフォルダーを選んでください。"
+!define MUI_DIRECTORYPAGE_TEXT_TOP "${PRODUCT_NAME} を次のフォルダーにインストールします。$\r$\n別のフォルダーにするときは、［参照］をクリックして選んでください。$\r$\n$\r$\nインストールを始めるには［インストール］をクリックしてください。"
+!define MUI_DIRECTORYPAGE_TEXT_DESTINATION "インストール先のフォルダー"
 !insertmacro MUI_PAGE_DIRECTORY
+
+!define MUI_PAGE_HEADER_TEXT "インストール中"
+!define MUI_PAGE_HEADER_SUBTEXT "${PRODUCT_NAME} をインストールしています。しばらくお待ちください。"
+!define MUI_INSTFILESPAGE_FINISHHEADER_TEXT "インストールの完了"
+!define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "${PRODUCT_NAME} のインストールが完了しました。"
+!define MUI_INSTFILESPAGE_ABORTHEADER_TEXT "インストールの中止"
+!define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "インストールは完了しませんでした。"
 !insertmacro MUI_PAGE_INSTFILES
+; The page leaves these two defined (it unsets two other names); the uninstaller's page has its
+; own.
+!undef MUI_INSTFILESPAGE_ABORTHEADER_TEXT
+!undef MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT
+
+!define MUI_FINISHPAGE_TITLE "${PRODUCT_NAME} セットアップの完了"
+!define MUI_FINISHPAGE_TEXT "${PRODUCT_NAME} のインストールが完了しました。$\r$\n$\r$\n起動した ${PRODUCT_NAME} は、タスクバーの通知領域（タスクトレイ）に$\r$\nアイコンで入ります。アイコンが見当たらないときは、$\r$\n通知領域の「^」をクリックしてください。$\r$\n$\r$\nスタートメニューの「${PRODUCT_NAME}」からも起動できます。"
+!define MUI_FINISHPAGE_TEXT_LARGE
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
+!define MUI_FINISHPAGE_RUN_TEXT "${PRODUCT_NAME} を起動する(&R)"
+!define MUI_FINISHPAGE_BUTTON "完了(&F)"
 !insertmacro MUI_PAGE_FINISH
 
-!define MUI_UNCONFIRMPAGE_TEXT_TOP "${PRODUCT_NAME} をアンインストールします。動いている Mirelo は終了させます。$\r$\nレジストリに保存された設定も削除します。撮った画像とその保存フォルダーはそのまま残ります。"
+!define MUI_PAGE_HEADER_TEXT "${PRODUCT_NAME} のアンインストール"
+!define MUI_PAGE_HEADER_SUBTEXT "${PRODUCT_NAME} をこのコンピューターから削除します。"
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "${PRODUCT_NAME} をアンインストールします。動いている ${PRODUCT_NAME} は終了させます。$\r$\nレジストリに保存された設定も削除します。撮った画像とその保存フォルダーはそのまま残ります。"
+!define MUI_UNCONFIRMPAGE_TEXT_LOCATION "削除するフォルダー:"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW un.WidenUninstallButton
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE un.RestoreUninstallButton
 !insertmacro MUI_UNPAGE_CONFIRM
+
+!define MUI_PAGE_HEADER_TEXT "アンインストール中"
+!define MUI_PAGE_HEADER_SUBTEXT "${PRODUCT_NAME} をアンインストールしています。しばらくお待ちください。"
+!define MUI_INSTFILESPAGE_FINISHHEADER_TEXT "アンインストールの完了"
+!define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "${PRODUCT_NAME} のアンインストールが完了しました。"
+!define MUI_INSTFILESPAGE_ABORTHEADER_TEXT "アンインストールの中止"
+!define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "アンインストールは完了しませんでした。"
 !insertmacro MUI_UNPAGE_INSTFILES
 
 !insertmacro MUI_LANGUAGE "Japanese"
+
+; The installer tool's own strings that the pages, their buttons, the folder dialog, the list of
+; details and its messages show.
+LangString ^BackBtn ${LANG_JAPANESE} "< 戻る(&B)"
+LangString ^NextBtn ${LANG_JAPANESE} "次へ(&N) >"
+LangString ^InstallBtn ${LANG_JAPANESE} "インストール(&I)"
+LangString ^UninstallBtn ${LANG_JAPANESE} "アンインストール(&U)"
+LangString ^CancelBtn ${LANG_JAPANESE} "キャンセル"
+LangString ^CloseBtn ${LANG_JAPANESE} "閉じる(&C)"
+LangString ^BrowseBtn ${LANG_JAPANESE} "参照(&R)..."
+LangString ^ShowDetailsBtn ${LANG_JAPANESE} "詳細を表示(&D)"
+LangString ^ClickNext ${LANG_JAPANESE} "続けるには［次へ］をクリックしてください。"
+LangString ^ClickInstall ${LANG_JAPANESE} "インストールを始めるには［インストール］をクリックしてください。"
+LangString ^ClickUninstall ${LANG_JAPANESE} "アンインストールを始めるには［アンインストール］をクリックしてください。"
+LangString ^DirBrowseText ${LANG_JAPANESE} "${PRODUCT_NAME} をインストールするフォルダーを選んでください:"
+LangString ^SpaceRequired ${LANG_JAPANESE} "必要なディスク領域: "
+LangString ^SpaceAvailable ${LANG_JAPANESE} "空きディスク領域: "
+LangString ^Completed ${LANG_JAPANESE} "完了"
+LangString ^OutputFolder ${LANG_JAPANESE} "出力先フォルダー: "
+LangString ^Extract ${LANG_JAPANESE} "展開: "
+LangString ^CreateFolder ${LANG_JAPANESE} "フォルダーの作成: "
+LangString ^CreateShortcut ${LANG_JAPANESE} "ショートカットの作成: "
+LangString ^CreatedUninstaller ${LANG_JAPANESE} "アンインストーラーの作成: "
+LangString ^Delete ${LANG_JAPANESE} "ファイルの削除: "
+LangString ^RemoveFolder ${LANG_JAPANESE} "フォルダーの削除: "
+LangString ^DeleteOnReboot ${LANG_JAPANESE} "再起動時に削除: "
+LangString ^Rename ${LANG_JAPANESE} "名前の変更: "
+LangString ^RenameOnReboot ${LANG_JAPANESE} "再起動時に名前を変更: "
+LangString ^Skipped ${LANG_JAPANESE} "スキップ: "
+LangString ^CantWrite ${LANG_JAPANESE} "書き込めません: "
+LangString ^CopyDetails ${LANG_JAPANESE} "詳細をクリップボードにコピー"
+LangString ^FileError ${LANG_JAPANESE} "ファイルに書き込めません:$\r$\n$\r$\n$0$\r$\n$\r$\n中止するには［中止］、もう一度試すには［再試行］、このファイルを飛ばして続けるには［無視］をクリックしてください。"
+LangString ^FileError_NoIgnore ${LANG_JAPANESE} "ファイルに書き込めません:$\r$\n$\r$\n$0$\r$\n$\r$\nもう一度試すには［再試行］、中止するには［キャンセル］をクリックしてください。"
+LangString ^ErrorCreating ${LANG_JAPANESE} "作成できません: "
+LangString ^ErrorCreatingShortcut ${LANG_JAPANESE} "ショートカットを作成できません: "
+LangString ^ErrorDecompressing ${LANG_JAPANESE} "データを展開できません。セットアップのファイルが壊れている可能性があります。"
+LangString ^ErrorWriting ${LANG_JAPANESE} "展開: ファイルに書き込めません: "
+LangString ^InvalidOpcode ${LANG_JAPANESE} "セットアップのファイルが壊れています: 無効な命令です。"
 
 ; --- Version information of the setup program ---------------------------------------------------
 
@@ -163,6 +248,76 @@ FunctionEnd
 
 !insertmacro END_RUNNING_PROGRAM ""
 !insertmacro END_RUNNING_PROGRAM "un."
+
+; --- The uninstaller's confirmation page ----------------------------------------------------
+
+; The page's button has the width of a "< 戻る" or "次へ >" button, too narrow for
+; 「アンインストール(U)」 in full-width katakana. It is widened to the left, into the place of the
+; back button, which this page does not show, and given back its place when the page is left,
+; since the next page shows the back button beside it.
+!define SWP_NOZORDER 0x0004
+!define SWP_NOACTIVATE 0x0010
+Var UninstallButtonLeft
+Var UninstallButtonWidth
+
+; Moves the button (in $0) to left $1 with width $2, keeping its top and height.
+!macro PLACE_UNINSTALL_BUTTON
+  System::Call "*(i 0, i 0, i 0, i 0) p .r3"
+  System::Call "user32::GetWindowRect(p r0, p r3) i"
+  System::Call "user32::MapWindowPoints(p 0, p $HWNDPARENT, p r3, i 2) i"
+  System::Call "*$3(i, i .r4, i, i .r5)"
+  System::Free $3
+  IntOp $5 $5 - $4
+  System::Call "user32::SetWindowPos(p r0, p 0, i r1, i r4, i r2, i r5, i ${SWP_NOZORDER}|${SWP_NOACTIVATE}) i"
+!macroend
+
+Function un.WidenUninstallButton
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  GetDlgItem $0 $HWNDPARENT 1
+  System::Call "*(i 0, i 0, i 0, i 0) p .r3"
+  System::Call "user32::GetWindowRect(p r0, p r3) i"
+  System::Call "user32::MapWindowPoints(p 0, p $HWNDPARENT, p r3, i 2) i"
+  System::Call "*$3(i .r1, i, i .r2, i)"
+  System::Free $3
+  IntOp $2 $2 - $1
+  StrCpy $UninstallButtonLeft $1
+  StrCpy $UninstallButtonWidth $2
+  ; Half as wide again, the right edge kept.
+  IntOp $3 $2 / 2
+  IntOp $1 $1 - $3
+  IntOp $2 $2 + $3
+  !insertmacro PLACE_UNINSTALL_BUTTON
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+Function un.RestoreUninstallButton
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  GetDlgItem $0 $HWNDPARENT 1
+  StrCpy $1 $UninstallButtonLeft
+  StrCpy $2 $UninstallButtonWidth
+  !insertmacro PLACE_UNINSTALL_BUTTON
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
 
 ; --- Installation -----------------------------------------------------------------------------
 

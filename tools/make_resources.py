@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Draws Mirelo's binary resources: the three tray icons, the region cursor and the shot sound.
+"""Draws Mirelo's binary resources: the program's icon, the three tray icons, the region cursor
+and the shot sound.
 
     tools/make_resources.py OUTPUT_DIR
 
-writes tray_normal.ico, tray_saved.ico, tray_error.ico, region_cross.cur and shot_sound.wav.
-The output is the same on every run, so the build can treat it as a pure function of this file.
+writes mirelo.ico, tray_normal.ico, tray_saved.ico, tray_error.ico, region_cross.cur and
+shot_sound.wav. The output is the same on every run, so the build can treat it as a pure
+function of this file.
 
 The pictures are kept here as text so that a change to them is a readable diff. The end-to-end
 tests import this module to find the tray icon on the screen by its exact pixels
@@ -13,9 +15,10 @@ tests import this module to find the tray icon on the screen by its exact pixels
 import math
 import struct
 import sys
+import zlib
 from pathlib import Path
 
-# Colours of the tray icons, (r, g, b).
+# Colours of the icons, (r, g, b).
 CYAN = (0, 255, 255)
 GREY = (128, 128, 128)
 BLACK = (0, 0, 0)
@@ -24,30 +27,31 @@ RED = (224, 0, 0)
 
 ICON_SIZE = 16
 
-# The camera: a black body with a viewfinder bump, a shutter button and the lens ring, on the
-# cyan square with its grey border. "W" is the lens; the saved picture fills the ring's inside.
+# The camera at 16 x 16: a black body with a viewfinder bump and a shutter button and the lens
+# ring, on the cyan square with its grey border. Body and lens are centred on the square, so
+# the cyan shows on all four sides. "W" is the lens; the saved picture fills the ring's inside.
 #   g grey border   c cyan   k black   W white lens ring   i inside of the lens
 CAMERA = (
     "gggggggggggggggg",
     "gccccccccccccccg",
     "gccccccccccccccg",
-    "gcccckkkkcccckcg",
-    "gckkkkkkkkkkkkkg",
-    "gckkkkkWWWkkkkkg",
-    "gckkkkWiiiWkkkkg",
-    "gckkkWiiiiiWkkkg",
-    "gckkkWiiiiiWkkkg",
-    "gckkkWiiiiiWkkkg",
-    "gckkkkWiiiWkkkkg",
-    "gckkkkkWWWkkkkkg",
-    "gckkkkkkkkkkkkkg",
+    "gcckkkccccckkccg",
+    "gckkkkkkkkkkkkcg",
+    "gckkkkWWWWkkkkcg",
+    "gckkkWiiiiWkkkcg",
+    "gckkkWiiiiWkkkcg",
+    "gckkkWiiiiWkkkcg",
+    "gckkkWiiiiWkkkcg",
+    "gckkkkWWWWkkkkcg",
+    "gckkkkkkkkkkkkcg",
+    "gccccccccccccccg",
     "gccccccccccccccg",
     "gccccccccccccccg",
     "gggggggggggggggg",
 )
 
-# The error mark over the lower right part: a red disc with a white diagonal cross.
-# "." keeps the camera picture underneath.
+# The error mark over the lower right part: a red disc with a white diagonal cross, inside the
+# grey border. "." keeps the camera picture underneath.
 ERROR_MARK = (
     "................",
     "................",
@@ -57,17 +61,17 @@ ERROR_MARK = (
     "................",
     "................",
     "................",
-    "..........rrrr..",
-    ".........rrrrrr.",
-    "........rrwrrwrr",
-    "........rrrwwrrr",
-    "........rrrwwrrr",
-    "........rrwrrwrr",
-    ".........rrrrrr.",
-    "..........rrrr..",
+    "..........rrr...",
+    ".........rrrrr..",
+    "........rrwrwrr.",
+    "........rrrwrrr.",
+    "........rrwrwrr.",
+    ".........rrrrr..",
+    "..........rrr...",
+    "................",
 )
 
-ICON_FILES = {
+TRAY_ICON_FILES = {
     "tray_normal": "tray_normal.ico",
     "tray_saved": "tray_saved.ico",
     "tray_error": "tray_error.ico",
@@ -76,7 +80,7 @@ ICON_FILES = {
 
 def tray_icon_pixels(name):
     """Rows (top first) of (r, g, b) for 'tray_normal', 'tray_saved' or 'tray_error'."""
-    if name not in ICON_FILES:
+    if name not in TRAY_ICON_FILES:
         raise ValueError(f"unknown tray icon {name!r}")
     lens_inside = WHITE if name == "tray_saved" else BLACK
     legend = {"g": GREY, "c": CYAN, "k": BLACK, "W": WHITE, "i": lens_inside}
@@ -90,6 +94,87 @@ def tray_icon_pixels(name):
     return rows
 
 
+# The program's icon: the normal camera at every size that Windows asks a program for (the
+# shell's lists, the Start menu, the taskbar, title bars and Alt+Tab, at 100 % to 200 %).
+PROGRAM_ICON_FILE = "mirelo.ico"
+PROGRAM_ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
+# From this size on an image is stored as PNG, as Windows does with its own large icons.
+PNG_ICON_SIZE = 256
+# Samples per pixel along each axis where an edge of the drawing crosses a pixel. Below
+# SMOOTH_ICON_SIZE every pixel takes the colour at its centre: a smoothed ring of one or two
+# pixels would show no white at all.
+SUBSAMPLES = 4
+SMOOTH_ICON_SIZE = 32
+
+
+class CameraShape:
+    """The camera of CAMERA as shapes on a square of `size` pixels, in pixel coordinates.
+
+    Straight edges fall on whole pixels and mirror each other about the middle, so that the
+    grey border and the cyan around the body are the same on opposite sides at every size;
+    from SMOOTH_ICON_SIZE on the lens ring and the body's rounded corners are smoothed.
+    """
+
+    def __init__(self, size):
+        def units(n):  # n sixteenths of the side, on a whole pixel
+            return round(n * size / ICON_SIZE)
+
+        self.size = size
+        self.border = max(1, round(size / 32))
+        self.body = (units(2), units(4), size - units(2), size - units(4))
+        self.corner = units(1) if size >= 32 else 0
+        self.bumps = ((units(3), units(3), units(6), units(4)),
+                      (size - units(5), units(3), size - units(3), units(4)))
+        self.centre = size / 2
+        self.subsamples = SUBSAMPLES if size >= SMOOTH_ICON_SIZE else 1
+        if self.subsamples > 1:
+            self.lens_outer = 3 * size / ICON_SIZE
+            self.lens_inner = 2 * size / ICON_SIZE
+        else:
+            # A whole number of pixels across and a ring one pixel wide, as at 16 pixels.
+            self.lens_outer = math.ceil(6 * size / ICON_SIZE) / 2
+            self.lens_inner = self.lens_outer - 1
+
+    def colour_at(self, x, y):
+        """The colour at the point (x, y) of the square."""
+        b = self.border
+        if x < b or y < b or x >= self.size - b or y >= self.size - b:
+            return GREY
+        distance = math.hypot(x - self.centre, y - self.centre)
+        if distance < self.lens_inner:
+            return BLACK
+        if distance < self.lens_outer:
+            return WHITE
+        if self.in_body(x, y) or any(left <= x < right and top <= y < bottom
+                                     for left, top, right, bottom in self.bumps):
+            return BLACK
+        return CYAN
+
+    def in_body(self, x, y):
+        left, top, right, bottom = self.body
+        if not (left <= x < right and top <= y < bottom):
+            return False
+        r = self.corner
+        cx = min(max(x, left + r), right - r)
+        cy = min(max(y, top + r), bottom - r)
+        return math.hypot(x - cx, y - cy) <= r
+
+    def pixel(self, px, py):
+        n = self.subsamples
+        samples = [self.colour_at(px + (i + 0.5) / n, py + (j + 0.5) / n)
+                   for i in range(n) for j in range(n)]
+        return tuple(round(sum(c[k] for c in samples) / len(samples)) for k in range(3))
+
+
+def program_icon_pixels(size):
+    """Rows (top first) of (r, g, b) of the program's icon at `size` pixels. At 16 pixels it is
+    the normal tray icon, drawn pixel by pixel; the other sizes are drawn from its shapes."""
+    if size == ICON_SIZE:
+        return tray_icon_pixels("tray_normal")
+    shape = CameraShape(size)
+    return [[shape.pixel(x, y) for x in range(size)] for y in range(size)]
+
+
 def bitmap_info_header(width, height, bits, image_size, colours_used=0):
     # The height of an icon or cursor image counts the colour rows and the mask rows together.
     return struct.pack("<IiiHHIIiiII", 40, width, 2 * height, 1, bits, 0, image_size, 0, 0,
@@ -101,25 +186,71 @@ def mask_rows(opaque_rows):
     out = b""
     for row in reversed(opaque_rows):
         bits = 0
+        length = len(row)
         for x, opaque in enumerate(row):
             if not opaque:
-                bits |= 0x80000000 >> x
-        out += struct.pack(">I", bits)[: ((len(row) + 31) // 32) * 4]
+                bits |= 1 << (length - 1 - x)
+        row_bytes = (length + 31) // 32 * 4
+        out += (bits << (row_bytes * 8 - length)).to_bytes(row_bytes, "big")
     return out
 
 
-def ico_file(pixels):
-    """An ICO with one 24-bit image; every pixel of the square is opaque."""
+def bmp_icon_image(pixels, bits):
+    """An icon image as a bitmap of 24 or 32 bits per pixel; every pixel of the square is
+    opaque (alpha 255 and a clear AND mask)."""
     size = len(pixels)
     colour = b""
     for row in reversed(pixels):
-        line = b"".join(bytes((b, g, r)) for r, g, b in row)
+        if bits == 32:
+            line = b"".join(bytes((b, g, r, 255)) for r, g, b in row)
+        else:
+            line = b"".join(bytes((b, g, r)) for r, g, b in row)
         colour += line + b"\0" * (-len(line) % 4)
     mask = mask_rows([[True] * size for _ in range(size)])
-    image = bitmap_info_header(size, size, 24, len(colour) + len(mask)) + colour + mask
-    directory = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", size, size, 0, 0, 1, 24, len(image), 6 + 16)
-    return directory + entry + image
+    return bitmap_info_header(size, size, bits, len(colour) + len(mask)) + colour + mask
+
+
+def png_image(pixels):
+    """A PNG of 8-bit RGBA, opaque, as Windows takes large icon images."""
+    height, width = len(pixels), len(pixels[0])
+    raw = b"".join(b"\0" + b"".join(bytes((r, g, b, 255)) for r, g, b in row) for row in pixels)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def ico_file(images):
+    """An ICO of (size, bits per pixel, image bytes), in that order."""
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(directory) + 16 * len(images)
+    entries = b""
+    for size, bits, data in images:
+        # A width or height of 256 is written as 0.
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, bits, len(data),
+                               offset)
+        offset += len(data)
+    return directory + entries + b"".join(data for _, _, data in images)
+
+
+def tray_icon_file(name):
+    """A tray icon: one 16 x 16 image with 24-bit colour."""
+    return ico_file([(ICON_SIZE, 24, bmp_icon_image(tray_icon_pixels(name), 24))])
+
+
+def program_icon_file():
+    images = []
+    for size in PROGRAM_ICON_SIZES:
+        pixels = program_icon_pixels(size)
+        if size >= PNG_ICON_SIZE:
+            images.append((size, 32, png_image(pixels)))
+        else:
+            images.append((size, 32, bmp_icon_image(pixels, 32)))
+    return ico_file(images)
 
 
 # The region cursor.
@@ -229,8 +360,9 @@ def main(argv):
         return 2
     out = Path(argv[1])
     out.mkdir(parents=True, exist_ok=True)
-    for name, file_name in ICON_FILES.items():
-        (out / file_name).write_bytes(ico_file(tray_icon_pixels(name)))
+    (out / PROGRAM_ICON_FILE).write_bytes(program_icon_file())
+    for name, file_name in TRAY_ICON_FILES.items():
+        (out / file_name).write_bytes(tray_icon_file(name))
     (out / "region_cross.cur").write_bytes(cur_file(cursor_pixels()))
     (out / "shot_sound.wav").write_bytes(wav_file(shot_samples()))
     return 0

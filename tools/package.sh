@@ -34,7 +34,7 @@ rm -f "$dist/$setup" "$dist/$portable" "$dist/$sums"
 
 # makensis reads relative paths from the script's folder: hand it absolute ones.
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DPROGRAM="$build/mirelo.exe" \
-    -DICON="$build/generated/tray_normal.ico" -DOUTFILE="$dist/$setup" installer/mirelo.nsi
+    -DICON="$build/generated/mirelo.ico" -DOUTFILE="$dist/$setup" installer/mirelo.nsi
 
 staging=$(mktemp -d "${TMPDIR:-/tmp}/mirelo_package.XXXXXX")
 trap 'rm -rf "$staging"' EXIT

@@ -11,9 +11,12 @@
 #   start at the same moment without racing on display numbers), screen 1280x800x24, -noreset.
 # - Creates the prefix BUILD_DIR/wineprefix once (wineboot -i, audio silenced) and reuses it on
 #   later runs; a marker file BUILD_DIR/wineprefix/.mirelo-prefix-ready tells that the set-up
-#   finished. The marker holds the font set-up of tools/wine_fonts.txt (Japanese fonts for the
-#   dialog font and "メイリオ", Marlett for the title bars) that was made; when that file
-#   changes, an existing prefix gets the new fonts at its next use.
+#   finished. The marker holds the user the prefix was made for and the font set-up of
+#   tools/wine_fonts.txt (Japanese fonts for the dialog font and "メイリオ", Marlett for the
+#   title bars) that was made; when that file changes, an existing prefix gets the new fonts at
+#   its next use, and a prefix made for another user is made again.
+# - Wine runs as the Windows user "user" (Wine takes the name from USER), whoever runs the
+#   command: the profile folder is C:\users\user, as in the end-to-end harness.
 # - Keeps the prefix's wineserver alive for the whole command (wineserver -p), so that the
 #   programs the command starts one after another do not each pay for a server start.
 # - Exports DISPLAY, WINEPREFIX and WINEDEBUG=-all for the command, which runs in the caller's
@@ -46,6 +49,9 @@ mkdir -p "$build_dir"
 build_dir=$(cd "$build_dir" && pwd)
 export WINEPREFIX="$build_dir/wineprefix"
 export WINEDEBUG=-all
+# The same name as WINE_USER_NAME of tests/e2e/harness/session.py.
+prefix_user=user
+export USER=$prefix_user
 # A fresh prefix would otherwise offer to download Mono and Gecko, which we neither have nor need;
 # the menu builder would copy Start-menu shortcuts into the desktop menus of the Linux user.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
@@ -105,19 +111,32 @@ start_xvfb() {
     return 1
 }
 
-# The lines of tools/wine_fonts.txt without its comments, as the ready marker holds them.
+# The lines of tools/wine_fonts.txt without its comments.
 font_lines() {
     grep -v -e '^#' -e '^[[:space:]]*$' "$fonts_file" || true
 }
 
+# The ready marker's text: the prefix's user, then the font lines.
+marker_text() {
+    echo "user $prefix_user"
+    font_lines
+}
+
 init_prefix() {
     local marker="$WINEPREFIX/.mirelo-prefix-ready" wanted
-    wanted=$(font_lines)
+    wanted=$(marker_text)
     [[ -f $marker && $(<"$marker") == "$wanted" ]] && return 0
     mkdir -p "$WINEPREFIX"
     # Serialise the set-up of one prefix between sessions that start together.
     exec 4>"$build_dir/.wineprefix.lock"
     flock 4
+    # A prefix made for another user would mix two profiles: it is made again.
+    if [[ -f $marker && $(head -n1 "$marker") != "user $prefix_user" ]]; then
+        wineserver -k >/dev/null 2>&1 || true
+        wineserver -w >/dev/null 2>&1 || true
+        rm -rf "$WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
+    fi
     if [[ ! -f $marker || $(<"$marker") != "$wanted" ]]; then
         if [[ ! -f $marker ]]; then
             wineboot -i >/dev/null 2>&1
@@ -138,7 +157,7 @@ init_prefix() {
                     return 1
                     ;;
             esac
-        done <<<"$wanted"
+        done < <(font_lines)
         # Let the registry reach the disk before the prefix is called ready.
         wineserver -w
         printf '%s\n' "$wanted" >"$marker"

@@ -16,10 +16,12 @@ from harness.paths import helper_exe  # noqa: E402
 from harness.registry import APP_KEY, COMPANY_KEY  # noqa: E402
 from harness.testcase import MireloTestCase  # noqa: E402
 from harness.waits import scaled, wait_for  # noqa: E402
+from test_hotkey import BALLOON_GONE_SECONDS, HotKeyUser  # noqa: E402
 from test_tray_menu import (  # noqa: E402
-    EXIT, HOTKEY_TITLE, MESSAGE_TITLE, SAVE_FOLDER_TITLE, SETTINGS, SETTINGS_TITLE, MenuUser,
-    copy_focused_text, keep_picture, point_into, wait_for_setting, wait_for_window,
-    wait_until_closed)
+    CONTINUOUS, EXIT, HOTKEY_TITLE, MESSAGE_TITLE, OPEN_FOLDER, PRESET, RANGE_ITEMS,
+    SAVE_FOLDER_TITLE, SETTINGS, SETTINGS_TITLE, MenuUser, around, copy_focused_text,
+    keep_picture, point_into, wait_for_setting, wait_for_window, wait_until_closed,
+    window_texts)
 
 # The settings dialog's tab stops in template order; the focus starts on the first.
 TAB_STOPS = ("hotkey text", "change hotkey", "save folder", "change folder", "format", "beep",
@@ -97,6 +99,42 @@ class SettingsDialogUser(MenuUser):
         return self.dark_pixels(picture, left + 2, top + 2, right - 2, bottom - 2) >= 20
 
 
+class FirstStartTest(HotKeyUser, SettingsDialogUser, MireloTestCase):
+    """What a new user sees: the program started with nothing stored. The pictures of the menu
+    and the settings dialog in the documentation are taken here."""
+
+    def test_first_start_shows_the_notice_then_the_defaults_in_the_menu_and_the_settings(self):
+        _, _, icon_top = self.start_with()
+        # The notice that the program is in the tray covers the corner for a while.
+        self.assertTrue(self.balloon_shown(icon_top, timeout=15), "no start-up notice")
+        wait_for(lambda: not self.balloon_shown(icon_top, timeout=0.1), BALLOON_GONE_SECONDS, 1,
+                 "the start-up notice to go")
+        stored = self.registry.settings()
+
+        menu = self.open_menu()
+        keep_picture(menu.picture, "tray_menu.png", around(menu.box))
+        self.assert_radio_on(menu, 0)
+        self.assertFalse(menu.is_marked(CONTINUOUS))
+        # No region is set yet, and the save folder is made with the first shot.
+        self.assertFalse(menu.is_enabled(RANGE_ITEMS[PRESET]))
+        self.assertFalse(menu.is_enabled(OPEN_FOLDER))
+
+        self.choose(menu, SETTINGS)
+        self.settings_window, self.settings_box = wait_for_window(self.session, SETTINGS_TITLE)
+        point_into(self.pointer, self.settings_box)
+        time.sleep(0.5)
+        keep_picture(self.settings_picture(), "settings_dialog.png", self.settings_box)
+        shown = window_texts(self, SETTINGS_TITLE)
+        for line in ("Ctrl + Shift + F12", self.session.default_save_folder(),
+                     "png\tchecked", "jpg\tunchecked",
+                     "スクリーンショットを取ったとき音を鳴らす\tchecked", "30",
+                     "連写のときは音を鳴らさない\tchecked", "起動時に通知メッセージを表示\tchecked",
+                     "終了時レジストリから設定を削除\tunchecked"):
+            self.assertIn(line, shown)
+        # Neither the menu nor the dialog stored anything.
+        self.assertEqual(self.registry.settings(), stored)
+
+
 class DialogTest(SettingsDialogUser, MireloTestCase):
     def setUp(self):
         super().setUp()
@@ -128,10 +166,9 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
                   "SaveDirectory": folder, "SSFormat": 1, "BeepOnSuccess": 0,
                   "ContinuousInerval": 5, "NoBeepOnContinuous": 1, "ShowBalloonOnStartup": 0}
         self.start_program(**stored)
-        box = self.open_settings()
+        self.open_settings()
         time.sleep(0.5)
         picture = self.settings_picture()
-        keep_picture(picture, "settings_dialog.png", box)
         # Opening it writes nothing, although it fills the interval box.
         self.assertEqual(self.registry.settings(), stored)
 
@@ -246,8 +283,8 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
         wid, box = wait_for_window(self.session, HOTKEY_TITLE)
         point_into(self.pointer, box)
         self.keyboard.key("Return")
-        message, _ = wait_for_window(self.session, MESSAGE_TITLE)
-        keep_picture(self.screen.screenshot(), "hotkey_empty_message.png")
+        message, message_box = wait_for_window(self.session, MESSAGE_TITLE)
+        keep_picture(self.screen.screenshot(), "hotkey_empty_message.png", message_box)
         self.keyboard.key("Return")
         wait_until_closed(self.session, message)
         # The dialog stays open for another try.
@@ -271,8 +308,8 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
         wait_for(lambda: marker.exists() and marker.read_text().strip() == "registered",
                  30, message="the helper to take the hotkey")
 
-        # Nothing but the start: the dialog comes by itself, with the failure text.
-        self.start_program()
+        # Nothing but a first start: the dialog comes by itself, with the failure text.
+        self.start_program(ShowBalloonOnStartup=None)
         self.settings_window, self.settings_box = wait_for_window(self.session, SETTINGS_TITLE,
                                                                   20)
         time.sleep(0.5)
@@ -308,8 +345,8 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
         refused = "C:\\mirelo-e2e\\blocker\\shots"
         self.type_folder(refused)
         self.keyboard.key("Return")
-        message, _ = wait_for_window(self.session, MESSAGE_TITLE)
-        keep_picture(self.screen.screenshot(), "save_folder_not_writable.png")
+        message, message_box = wait_for_window(self.session, MESSAGE_TITLE)
+        keep_picture(self.screen.screenshot(), "save_folder_not_writable.png", message_box)
         self.keyboard.key("Return")
         wait_until_closed(self.session, message)
         self.assertEqual(wait_for_window(self.session, SAVE_FOLDER_TITLE)[0], wid)

@@ -14,7 +14,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from harness.paths import dist_product  # noqa: E402
+from harness.paths import REPO_ROOT, dist_product  # noqa: E402
 from harness.registry import APP_KEY, COMPANY_KEY  # noqa: E402
 from harness.session import SCREEN_HEIGHT, SCREEN_WIDTH  # noqa: E402
 from harness.testcase import MireloTestCase  # noqa: E402
@@ -22,7 +22,7 @@ from harness.waits import wait_for  # noqa: E402
 from test_hotkey import HOTKEY, PNG_END, is_whole_png  # noqa: E402
 from test_tray_menu import (  # noqa: E402
     SETTINGS, SETTINGS_TITLE, MenuUser, keep_picture, point_into, visible_windows,
-    wait_for_window)
+    wait_for_window, window_texts)
 
 VERSION = "1.0.1.1"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
@@ -31,6 +31,20 @@ FRAME_CLASS = "MireloMainFrame"
 SETUP_TITLE = f"Mirelo {VERSION} セットアップ"
 UNINSTALL_TITLE = f"Mirelo {VERSION} アンインストール"
 SHOT_NAME = re.compile(r"^mlo-\d+-\d{8}\.png$")
+# The icon resource that the program's own icon has (IDR_MAINFRAME).
+PROGRAM_ICON_GROUP = "128"
+GUIDE = REPO_ROOT / "docs" / "guide-ja.md"
+# What the pages must not show: half-width katakana, the words that Windows and the program
+# write with a long vowel mark written without it, and the stock phrases of the installer tool.
+UNNATURAL_JAPANESE = (
+    ("half-width katakana", re.compile("[\uff61-\uff9f]")),
+    ("フォルダ without ー", re.compile("フォルダ(?!ー)")),
+    ("コンピュータ without ー", re.compile("コンピュータ(?!ー)")),
+    ("インストーラ without ー", re.compile("インストーラ(?!ー)")),
+    ("ユーザ without ー", re.compile("ユーザ(?!ー)")),
+    ("the stock 「…」をクリックし…", re.compile("」をクリックし(続行|インストール|アンインストール)")),
+    ("the stock のために", re.compile("ユーザーのために")),
+)
 # A time no build ever gives a file: tells a replaced program file from the one it replaced.
 PLANTED_TIME = 1_000_000_000
 NOISE_HEIGHT = SCREEN_HEIGHT - 40
@@ -151,6 +165,16 @@ class InstallTest(MenuUser, MireloTestCase):
 
     # --- Silent installation -----------------------------------------------------------------
 
+    def assert_entry_shows_the_program_icon(self):
+        """The installed-apps entry names icon 0 of a file, which the shell takes from the
+        file's first icon group: it must be the program's own icon, not a tray icon."""
+        display_icon = self.registry.value(UNINSTALL_KEY, "DisplayIcon")
+        file, _, index = display_icon.rpartition(",")
+        self.assertEqual(index, "0")
+        self.assertTrue(self.session.to_unix(file).is_file(), file)
+        self.assertEqual(self.helper("icongroup", file)(),
+                         f"first icon group {PROGRAM_ICON_GROUP}")
+
     def test_silent_install_puts_everything_in_place_and_the_run_value_only_when_wanted(self):
         self.assert_setup_version()
         for options, autostart in (((), True), (("/NOAUTOSTART",), False)):
@@ -158,6 +182,8 @@ class InstallTest(MenuUser, MireloTestCase):
                 self.remove_installation()
                 self.install(*options)
                 self.assert_installed(autostart)
+                if autostart:
+                    self.assert_entry_shows_the_program_icon()
 
                 # A sign-in starts Mirelo only with the Run value; without it the user starts
                 # it from the Start menu.
@@ -284,6 +310,11 @@ class InstallTest(MenuUser, MireloTestCase):
         point_into(self.pointer, box)
         self.keyboard.key("Return")
 
+    def assert_natural_japanese(self, page, texts):
+        for line in texts:
+            for what, pattern in UNNATURAL_JAPANESE:
+                self.assertIsNone(pattern.search(line), f"{page}: {what} in {line!r}")
+
     def test_pages_install_and_start_mirelo_at_the_finish_and_uninstall_it_again(self):
         self.mirelo.run_in_desktop(str(self.setup_exe))
         box = self.wizard_box(SETUP_TITLE)
@@ -292,6 +323,10 @@ class InstallTest(MenuUser, MireloTestCase):
         for name in ("welcome", "components", "directory"):
             pages[name] = previous = self.still_page(box, unlike=previous)
             keep_picture(previous, f"installer_{name}.png")
+            texts = window_texts(self, SETUP_TITLE)
+            self.assert_natural_japanese(name, texts)
+            if name == "components":
+                self.assert_guide_names_the_space_needed(texts)
             self.press_default_button(box)
 
         # The finish page shows the wizard's picture at its left, as the welcome page does.
@@ -302,6 +337,7 @@ class InstallTest(MenuUser, MireloTestCase):
                                  done=lambda p: wizard_picture(p) == wizard_picture(
                                      pages["welcome"]))
         keep_picture(finish, "installer_finish.png")
+        self.assert_natural_japanese("finish", window_texts(self, SETUP_TITLE))
         self.assert_installed(autostart=True)
         # Its option to start Mirelo is on.
         self.press_default_button(box)
@@ -316,14 +352,25 @@ class InstallTest(MenuUser, MireloTestCase):
         box = self.wizard_box(UNINSTALL_TITLE)
         confirm = self.still_page(box)
         keep_picture(confirm, "uninstaller_confirm.png")
+        self.assert_natural_japanese("uninstall", window_texts(self, UNINSTALL_TITLE))
         self.press_default_button(box)
         self.assertTrue(self.mirelo.wait_until_ended(60), "Mirelo still runs")
         self.assert_uninstalled()
         self.assertFalse(self.registry.key_exists(COMPANY_KEY))
         # The last page waits for its close button.
-        self.still_page(box, unlike=confirm)
+        done = self.still_page(box, unlike=confirm)
+        keep_picture(done, "uninstaller_finish.png")
+        self.assert_natural_japanese("uninstalled", window_texts(self, UNINSTALL_TITLE))
         self.press_default_button(box)
         self.wizard_gone(UNINSTALL_TITLE)
+
+    def assert_guide_names_the_space_needed(self, texts):
+        """The guide states the disk space that the setup asks for, as the page shows it."""
+        shown = [m.group(1) for line in texts
+                 for m in [re.search(r"必要なディスク領域: ([\d.]+ [KM]B)", line)] if m]
+        self.assertEqual(len(shown), 1, texts)
+        stated = re.findall(r"必要なディスク領域は ([\d.]+ [KM]B)", GUIDE.read_text("utf-8"))
+        self.assertEqual(stated, shown, f"{GUIDE.name} and the setup's page")
 
 
 if __name__ == "__main__":

@@ -2,8 +2,9 @@
 marks, check marks and grey items, and its commands change and store the settings at once.
 
 Besides its tests this module holds what the dialog tests share with it: finding the open menu
-and its items in a picture of the screen, finding top-level windows by their exact title,
-reading the clipboard and keeping pictures for the documentation.
+and its items in a picture of the screen, finding top-level windows by their exact title and
+reading what their controls show, reading the clipboard and keeping pictures for the
+documentation.
 """
 
 import os
@@ -86,6 +87,12 @@ def keep_picture(image, name, box=None):
     image.save_png(picture_dir() / name)
 
 
+def around(box, margin=4):
+    """The box with a margin round it, for a picture of a menu or a message."""
+    left, top, right, bottom = box
+    return (left - margin, top - margin, right + margin, bottom + margin)
+
+
 # --- Windows, keys and the clipboard ----------------------------------------------------------
 
 
@@ -122,6 +129,21 @@ def wait_for_window(session, title, timeout=10):
         return next(iter(hits.items())) if len(hits) == 1 else None
 
     return wait_for(found, timeout, 0.2, f"the window {title!r}")
+
+
+def window_texts(test, title):
+    """What the controls of the visible window with this title show, as the test helper reads
+    them: one line per control, its text and, for check boxes and radio buttons, a tab and
+    "checked" or "unchecked". Line breaks inside a text read as \\n."""
+    report = test.helper("texts", title)
+
+    def complete():
+        text = report()
+        return text if text == "none" or text.split("\n")[-1] == "end" else None
+
+    text = wait_for(complete, 60, 0.3, f"the texts of {title!r}")
+    test.assertNotEqual(text, "none", f"no window {title!r}")
+    return text.split("\n")[:-1]
 
 
 def wait_until_closed(session, wid, timeout=10):
@@ -348,9 +370,12 @@ class MenuUser:
 
     def start_program(self, **settings):
         """Stores the given settings, starts Mirelo and waits for its tray icon. The start-up
-        balloon is off unless asked for, so that it does not cover the menu."""
+        balloon is off unless asked for, so that it does not cover the menu; a setting given as
+        None is not stored, so that start_program(ShowBalloonOnStartup=None) is a first start."""
         settings.setdefault("ShowBalloonOnStartup", 0)
         for name, value in settings.items():
+            if value is None:
+                continue
             if name == "SSRect":
                 for part, number in zip(("Left", "Top", "Right", "Bottom"), value):
                     self.registry.add_setting("SSRect" + part, number)
@@ -424,7 +449,7 @@ class TrayMenuTest(MenuUser, MireloTestCase):
     def test_continuous_is_grey_and_unchecked_while_each_shot_asks_for_its_region(self):
         self.start_program(ScreenShotRange=ASK_EACH_TIME, Continuous=1)
         menu = self.open_menu()
-        keep_picture(menu.picture, "tray_menu_ask_each_time.png", _around(menu.box))
+        keep_picture(menu.picture, "tray_menu_ask_each_time.png", around(menu.box))
         self.assertFalse(menu.is_enabled(CONTINUOUS))
         self.assertFalse(menu.is_marked(CONTINUOUS))
         self.assertTrue(menu.is_enabled(NEXT_HOTKEY))
@@ -434,7 +459,6 @@ class TrayMenuTest(MenuUser, MireloTestCase):
         self.choose(menu, RANGE_ITEMS[0])
         wait_for_setting(self.registry, "ScreenShotRange", 0)
         menu = self.open_menu()
-        keep_picture(menu.picture, "tray_menu.png", _around(menu.box))
         self.assertTrue(menu.is_enabled(CONTINUOUS))
         self.assertTrue(menu.is_marked(CONTINUOUS))
         self.assertEqual(self.registry.settings().get("Continuous"), 1)
@@ -524,11 +548,6 @@ class TrayMenuTest(MenuUser, MireloTestCase):
         self.assertTrue(self.mirelo.wait_until_ended(), "the program did not end")
         # A plain exit keeps the settings.
         self.assertTrue(self.registry.key_exists(SETTINGS_KEY))
-
-
-def _around(box, margin=4):
-    left, top, right, bottom = box
-    return (left - margin, top - margin, right + margin, bottom + margin)
 
 
 if __name__ == "__main__":

@@ -1,14 +1,17 @@
-// The binary resources as the program loads them: tray icons, the region cursor, the shot
-// sound, and the strings, version and manifest the start-up relies on. The test executable
-// links the same .rc as mirelo.exe, so its own module carries the same resources.
+// The binary resources as the program loads them: the program's icon, the tray icons, the
+// region cursor, the shot sound, and the strings, version and manifest the start-up relies on.
+// The test executable links the same .rc as mirelo.exe, so its own module carries the same
+// resources; which icon the shell shows for the program is read from mirelo.exe itself.
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,20 +52,24 @@ bool IsRed(const Rgb& c) {
     return c.r >= 160 && c.g <= 64 && c.b <= 64;
 }
 
-// The icon as the tray draws it: loaded at 16 x 16 and drawn onto a background that no
-// pixel of the icon has, so that a transparent pixel would show.
+// An icon drawn at its size onto a background that no pixel of the icons has, so that a
+// transparent pixel would show: as the tray draws the tray icons at 16 x 16, or as the shell
+// draws the program's icon at the size it needs.
 class DrawnIcon {
   public:
-    explicit DrawnIcon(UINT id) {
-        HICON icon = static_cast<HICON>(
-            ::LoadImageW(Module(), MAKEINTRESOURCEW(id), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    explicit DrawnIcon(UINT id, int size = 16)
+        : DrawnIcon(static_cast<HICON>(::LoadImageW(Module(), MAKEINTRESOURCEW(id), IMAGE_ICON,
+                                                    size, size, LR_DEFAULTCOLOR)),
+                    size) {}
+    // Takes the icon and destroys it.
+    DrawnIcon(HICON icon, int size) : size_(size), pixels_(static_cast<size_t>(size) * size) {
         if (icon == nullptr) {
             return;
         }
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = 16;
-        info.bmiHeader.biHeight = -16;  // top row first
+        info.bmiHeader.biWidth = size;
+        info.bmiHeader.biHeight = -size;  // top row first
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         void* bits = nullptr;
@@ -70,12 +77,12 @@ class DrawnIcon {
         HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         HGDIOBJ old = ::SelectObject(dc, bitmap);
         auto* pixels = static_cast<uint32_t*>(bits);
-        for (int i = 0; i < 256; ++i) {
+        for (size_t i = 0; i < pixels_.size(); ++i) {
             pixels[i] = 0x00FF00FF;  // magenta
         }
-        loaded_ = ::DrawIconEx(dc, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL) != FALSE;
+        loaded_ = ::DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL) != FALSE;
         ::GdiFlush();
-        for (int i = 0; i < 256; ++i) {
+        for (size_t i = 0; i < pixels_.size(); ++i) {
             pixels_[i] =
                 Rgb{static_cast<int>((pixels[i] >> 16) & 0xFF),
                     static_cast<int>((pixels[i] >> 8) & 0xFF), static_cast<int>(pixels[i] & 0xFF)};
@@ -86,12 +93,57 @@ class DrawnIcon {
         ::DestroyIcon(icon);
     }
     bool Loaded() const { return loaded_; }
-    Rgb At(int x, int y) const { return pixels_[y * 16 + x]; }
+    int Size() const { return size_; }
+    Rgb At(int x, int y) const { return pixels_[static_cast<size_t>(y) * size_ + x]; }
+    bool operator==(const DrawnIcon& other) const {
+        return size_ == other.size_ && pixels_ == other.pixels_;
+    }
 
   private:
     bool loaded_ = false;
-    Rgb pixels_[256]{};
+    int size_ = 0;
+    std::vector<Rgb> pixels_;
 };
+
+#pragma pack(push, 2)
+struct GroupEntry {
+    BYTE width, height, colours, reserved;
+    WORD planes, bitCount;
+    DWORD bytes;
+    WORD id;
+};
+#pragma pack(pop)
+
+// The entries of an icon group resource, in the order it lists them.
+std::vector<GroupEntry> GroupEntries(UINT id) {
+    std::string_view group = ResourceBytes(id, RT_GROUP_ICON);
+    std::vector<GroupEntry> entries;
+    if (group.size() < 6) {
+        return entries;
+    }
+    WORD count = 0;
+    std::memcpy(&count, group.data() + 4, sizeof(count));
+    for (WORD i = 0; i < count && 6 + (i + 1) * sizeof(GroupEntry) <= group.size(); ++i) {
+        GroupEntry entry{};
+        std::memcpy(&entry, group.data() + 6 + i * sizeof(GroupEntry), sizeof(entry));
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+// mirelo.exe, which the build puts beside the test program.
+std::wstring ProgramPath() {
+    wchar_t path[MAX_PATH] = {};
+    DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring own(path, length);
+    return own.substr(0, own.find_last_of(L"\\/") + 1) + L"mirelo.exe";
+}
+
+BOOL CALLBACK KeepFirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
+    auto* first = reinterpret_cast<std::wstring*>(found);
+    *first = IS_INTRESOURCE(name) ? std::to_wstring(reinterpret_cast<ULONG_PTR>(name)) : name;
+    return FALSE;  // the first is all that is wanted
+}
 
 struct IconCase {
     UINT id;
@@ -103,23 +155,12 @@ constexpr IconCase TRAY_ICONS[] = {
 }  // namespace
 
 TEST(TrayIconResources, EachIsOneSixteenPixelImageWithTwentyFourBitColour) {
-#pragma pack(push, 2)
-    struct GroupEntry {
-        BYTE width, height, colours, reserved;
-        WORD planes, bitCount;
-        DWORD bytes;
-        WORD id;
-    };
-#pragma pack(pop)
     for (const IconCase& icon : TRAY_ICONS) {
         SCOPED_TRACE(icon.name);
-        std::string_view group = ResourceBytes(icon.id, RT_GROUP_ICON);
-        ASSERT_EQ(group.size(), 6 + sizeof(GroupEntry));
-        WORD count = 0;
-        std::memcpy(&count, group.data() + 4, sizeof(count));
-        EXPECT_EQ(count, 1);
-        GroupEntry entry{};
-        std::memcpy(&entry, group.data() + 6, sizeof(entry));
+        ASSERT_EQ(ResourceBytes(icon.id, RT_GROUP_ICON).size(), 6 + sizeof(GroupEntry));
+        std::vector<GroupEntry> entries = GroupEntries(icon.id);
+        ASSERT_EQ(entries.size(), 1u);
+        const GroupEntry& entry = entries[0];
         EXPECT_EQ(entry.width, 16);
         EXPECT_EQ(entry.height, 16);
         EXPECT_EQ(entry.bitCount, 24);
@@ -152,11 +193,22 @@ TEST(TrayIconResources, CameraOnCyanSquareWithGreyBorderOpaqueEverywhere) {
         }
         EXPECT_GT(cyan, 16);
         EXPECT_GT(black, 40);  // the camera body
-        // The border: the whole top and left edge are grey in all three (the error mark sits
-        // in the lower right).
+        // The border is closed on all four sides in all three: the error mark sits inside it.
         for (int i = 0; i < 16; ++i) {
             EXPECT_EQ(drawn.At(i, 0), GREY) << "top " << i;
             EXPECT_EQ(drawn.At(0, i), GREY) << "left " << i;
+            EXPECT_EQ(drawn.At(i, 15), GREY) << "bottom " << i;
+            EXPECT_EQ(drawn.At(15, i), GREY) << "right " << i;
+        }
+        // The cyan shows inside the border on every side: the camera does not reach it.
+        // (The error mark covers part of the lower right.)
+        for (int i = 1; i < 15; ++i) {
+            EXPECT_EQ(drawn.At(i, 1), CYAN) << "top " << i;
+            EXPECT_EQ(drawn.At(1, i), CYAN) << "left " << i;
+            if (icon.id != IDI_TRAY_ERROR) {
+                EXPECT_EQ(drawn.At(i, 14), CYAN) << "bottom " << i;
+                EXPECT_EQ(drawn.At(14, i), CYAN) << "right " << i;
+            }
         }
     }
 }
@@ -196,6 +248,81 @@ TEST(TrayIconResources, SavedFillsTheLensAndErrorAddsARedDiscWithAWhiteCross) {
     // The middle of the lens: dark in the outlined lens, white in the filled one.
     EXPECT_EQ(normal.At(8, 8), BLACK);
     EXPECT_EQ(saved.At(8, 8), WHITE);
+}
+
+TEST(ProgramIconResource, HoldsTheSizesWindowsAsksForAndEachDrawsTheCameraWhole) {
+    constexpr int SIZES[] = {16, 20, 24, 32, 40, 48, 64, 256};
+    std::vector<GroupEntry> entries = GroupEntries(IDR_MAINFRAME);
+    ASSERT_EQ(entries.size(), std::size(SIZES));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const int size = SIZES[i];
+        SCOPED_TRACE(testing::Message() << size << " x " << size);
+        EXPECT_EQ(entries[i].width == 0 ? 256 : entries[i].width, size);
+        EXPECT_EQ(entries[i].height == 0 ? 256 : entries[i].height, size);
+        EXPECT_EQ(entries[i].bitCount, 32);
+        EXPECT_FALSE(ResourceBytes(entries[i].id, RT_ICON).empty());
+
+        DrawnIcon drawn(IDR_MAINFRAME, size);
+        ASSERT_TRUE(drawn.Loaded());
+        // Opaque, the grey border closed, the camera with its dark lens in the middle and
+        // no red error mark.
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                Rgb c = drawn.At(x, y);
+                EXPECT_NE(c, (Rgb{255, 0, 255})) << "transparent at " << x << "," << y;
+                EXPECT_FALSE(IsRed(c)) << x << "," << y;
+                if (x == 0 || y == 0 || x == size - 1 || y == size - 1) {
+                    EXPECT_EQ(c, GREY) << "border at " << x << "," << y;
+                }
+            }
+        }
+        const int mid = size / 2;
+        EXPECT_EQ(drawn.At(mid, mid), BLACK);
+        // Cyan just inside the border on all four sides.
+        int border = 0;
+        while (border < mid && drawn.At(border, mid) == GREY) {
+            ++border;
+        }
+        EXPECT_LE(border, std::max(1, size / 16));
+        EXPECT_EQ(drawn.At(mid, border), CYAN);
+        EXPECT_EQ(drawn.At(border, mid), CYAN);
+        EXPECT_EQ(drawn.At(size - 1 - border, mid), CYAN);
+        EXPECT_EQ(drawn.At(mid, size - 1 - border), CYAN);
+    }
+    // At 16 pixels it is the normal tray icon.
+    EXPECT_TRUE(DrawnIcon(IDR_MAINFRAME, 16) == DrawnIcon(IDI_TRAY_NORMAL, 16));
+}
+
+TEST(ProgramIconResource, IsTheProgramFilesFirstIconGroupAndItsIconZero) {
+    const std::wstring program = ProgramPath();
+    HMODULE file = ::LoadLibraryExW(program.c_str(), nullptr,
+                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(file, nullptr) << "cannot open mirelo.exe beside the test program";
+    std::wstring first;
+    ::EnumResourceNamesW(file, RT_GROUP_ICON, KeepFirstName, reinterpret_cast<LONG_PTR>(&first));
+    ::FreeLibrary(file);
+    EXPECT_EQ(first, std::to_wstring(IDR_MAINFRAME));
+
+    // Icon 0 of the file, as the shell takes it for a program, its shortcut and the
+    // "DisplayIcon" of its installed-apps entry, is the camera of the frame resource.
+    HICON large = nullptr, small = nullptr;
+    ::ExtractIconExW(program.c_str(), 0, &large, &small, 1);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(small, nullptr);
+    const int largeSize = ::GetSystemMetrics(SM_CXICON);
+    const int smallSize = ::GetSystemMetrics(SM_CXSMICON);
+    DrawnIcon shellLarge(large, largeSize), shellSmall(small, smallSize);
+    ASSERT_TRUE(shellLarge.Loaded() && shellSmall.Loaded());
+    EXPECT_TRUE(shellLarge == DrawnIcon(IDR_MAINFRAME, largeSize));
+    // The small one may be scaled from another image of the group: the camera without the
+    // red error mark.
+    int red = 0;
+    for (int y = 0; y < smallSize; ++y) {
+        for (int x = 0; x < smallSize; ++x) {
+            red += IsRed(shellSmall.At(x, y));
+        }
+    }
+    EXPECT_EQ(red, 0);
 }
 
 TEST(RegionCursorResource, MonochromeCrosshairWithHotSpotNineNine) {

@@ -29,8 +29,10 @@ The modules, each imported by the tests that use it (`from harness import progra
 
 One `session.Session` per test run (`session.current()`): an Xvfb on a free display (Xvfb
 chooses it itself with -displayfd), the prefix (created once, then reused) and its wineserver
-kept alive with `wineserver -p`. Everything it starts is stopped by pid and with `wineserver -k`
-for this prefix when the run ends, also on failure, SIGINT, SIGTERM and SIGHUP.
+kept alive with `wineserver -p`. Wine runs as the Windows user "user" (session.WINE_USER_NAME),
+whoever runs the tests, so the profile folder is C:\\users\\user and no picture of the screen
+shows a login name. Everything it starts is stopped by pid and with `wineserver -k` for this
+prefix when the run ends, also on failure, SIGINT, SIGTERM and SIGHUP.
 
 Tests derive from `testcase.MireloTestCase`: before each test no Mirelo runs,
 HKCU\\Software\\Tarnwick is gone and the default save folder is empty; afterwards every program

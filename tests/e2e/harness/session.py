@@ -8,7 +8,6 @@ One session per test run: `current()` starts it on first use, `close_current()` 
 
 import atexit
 import fcntl
-import getpass
 import os
 import select
 import shutil
@@ -30,8 +29,13 @@ DESKTOP_ARG = f"/desktop={DESKTOP_NAME},{SCREEN_WIDTH}x{SCREEN_HEIGHT}"
 SAVE_FOLDER_NAME = "Mirelo画像"
 
 # Same marker and lock as tools/wine_session.sh, so that either one may create the prefix. The
-# marker holds the font set-up that was made (FONTS_FILE without its comments).
+# marker holds the user the prefix was made for and the font set-up that was made (FONTS_FILE
+# without its comments).
 PREFIX_READY_MARKER = ".mirelo-prefix-ready"
+# The Windows user name of the prefix (Wine takes it from USER), as in tools/wine_session.sh: a
+# name such as a new Windows account gets, not the login of whoever runs the tests, so that no
+# picture of the screen shows it.
+WINE_USER_NAME = "user"
 PREFIX_LOCK_NAME = ".wineprefix.lock"
 FONTS_FILE = REPO_ROOT / "tools" / "wine_fonts.txt"
 FONT_REPLACEMENTS_KEY = r"HKCU\Software\Wine\Fonts\Replacements"
@@ -80,12 +84,14 @@ class Session:
             "WINEDLLOVERRIDES": DLL_OVERRIDES,
             # Wine decodes command-line arguments in the Unix locale: ours are UTF-8.
             "LC_ALL": "C.UTF-8",
+            "USER": WINE_USER_NAME,
         })
         self.env.pop("DISPLAY", None)
         try:
             self._start_xvfb()
             self.env["DISPLAY"] = self.display
             self.server_started = True
+            self._drop_prefix_of_another_user()
             self._keep_server()
             self._init_prefix()
         except BaseException:
@@ -221,9 +227,28 @@ class Session:
             if write_end is not None:
                 os.close(write_end)
 
+    def _marker_text(self):
+        return "".join(line + "\n" for line in [f"user {WINE_USER_NAME}", *font_lines()])
+
+    def _drop_prefix_of_another_user(self):
+        """A prefix made for another user would mix two profiles: it is made again."""
+        marker = self.prefix / PREFIX_READY_MARKER
+        if not marker.exists():
+            return
+        with open(self.build_dir / PREFIX_LOCK_NAME, "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if not marker.exists():
+                return
+            lines = marker.read_text(encoding="utf-8").splitlines()
+            if lines[:1] == [f"user {WINE_USER_NAME}"]:
+                return
+            self.run(["wineserver", "-k"], timeout=30, capture=False)
+            self.run(["wineserver", "-w"], timeout=30, capture=False)
+            shutil.rmtree(self.prefix)
+
     def _init_prefix(self):
         marker = self.prefix / PREFIX_READY_MARKER
-        wanted = "".join(line + "\n" for line in font_lines())
+        wanted = self._marker_text()
 
         def ready():
             return marker.exists() and marker.read_text(encoding="utf-8") == wanted
@@ -291,10 +316,7 @@ class Session:
     # Paths in the prefix.
 
     def user_name(self):
-        users = self.prefix / "drive_c" / "users"
-        names = [p.name for p in users.iterdir() if p.is_dir() and p.name != "Public"] \
-            if users.is_dir() else []
-        return names[0] if len(names) == 1 else getpass.getuser()
+        return WINE_USER_NAME
 
     def profile_folder(self):
         """The user's profile folder as the program sees it: C:\\users\\<user>."""

@@ -28,7 +28,16 @@
 //       "failed <error>" when it cannot be started;
 //   e2e_helper.exe unresponsive CLASS MARKER
 //       waits until a top-level window of that class exists and has stopped answering
-//       messages (its thread is busy, for instance in a shutdown wait): "unresponsive".
+//       messages (its thread is busy, for instance in a shutdown wait): "unresponsive";
+//   e2e_helper.exe texts TITLE MARKER
+//       the texts of the visible windows inside the visible top-level window of that title
+//       (trailing blanks of titles ignored), in UTF-8, one window a line with its line breaks
+//       written as \n and, for check boxes and radio buttons, a tab and "checked" or
+//       "unchecked"; then the line "end"; "none" when there is no such window;
+//   e2e_helper.exe icongroup FILE MARKER
+//       "first icon group <name>": the first icon group resource of the program file, the one
+//       the shell shows as the file's icon 0; "no icon group", or "failed <error>" when the file
+//       cannot be opened.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -242,6 +251,119 @@ int WaitUntilUnresponsive(const wchar_t* windowClass, const wchar_t* marker) {
     }
 }
 
+std::string Utf8(const std::wstring& text) {
+    int length = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(),
+                          length, nullptr, nullptr);
+    return out;
+}
+
+std::wstring TrimmedRight(std::wstring text) {
+    text.erase(text.find_last_not_of(L' ') + 1);
+    return text;
+}
+
+// The text of a window of another process: WM_GETTEXT is passed across processes, and controls
+// such as edit boxes keep their text where only that message reaches it.
+std::wstring TextOf(HWND window) {
+    constexpr UINT ANSWER_MILLISECONDS = 5000;
+    DWORD_PTR length = 0;
+    if (::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, ANSWER_MILLISECONDS,
+                              &length) == 0) {
+        return {};
+    }
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    ::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                          SMTO_NORMAL, ANSWER_MILLISECONDS, &copied);
+    text.resize(copied);
+    return text;
+}
+
+struct WindowSearch {
+    std::wstring title;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindByTitle(HWND window, LPARAM search) {
+    auto* wanted = reinterpret_cast<WindowSearch*>(search);
+    if (::IsWindowVisible(window) && TrimmedRight(TextOf(window)) == wanted->title) {
+        wanted->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectText(HWND window, LPARAM lines) {
+    if (!::IsWindowVisible(window)) {
+        return TRUE;
+    }
+    std::wstring text = TextOf(window);
+    if (text.empty()) {
+        return TRUE;
+    }
+    std::string line;
+    for (char c : Utf8(text)) {
+        if (c == '\n') {
+            line += "\\n";
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    wchar_t className[32] = {};
+    ::GetClassNameW(window, className, ARRAYSIZE(className));
+    const LONG_PTR kind = ::GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK;
+    if (::lstrcmpiW(className, L"Button") == 0 &&
+        (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE ||
+         kind == BS_AUTO3STATE || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON)) {
+        DWORD_PTR state = 0;
+        ::SendMessageTimeoutW(window, BM_GETCHECK, 0, 0, SMTO_NORMAL, 5000, &state);
+        line += state == BST_CHECKED ? "\tchecked" : "\tunchecked";
+    }
+    *reinterpret_cast<std::string*>(lines) += line + "\n";
+    return TRUE;
+}
+
+int ReportTexts(const wchar_t* title, const wchar_t* marker) {
+    WindowSearch search{TrimmedRight(title)};
+    ::EnumWindows(FindByTitle, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) {
+        WriteMarker(marker, "none\n");
+        return 1;
+    }
+    std::string lines;
+    ::EnumChildWindows(search.found, CollectText, reinterpret_cast<LPARAM>(&lines));
+    lines += "end\n";
+    WriteMarker(marker, lines.c_str());
+    return 0;
+}
+
+BOOL CALLBACK KeepFirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR first) {
+    *reinterpret_cast<std::wstring*>(first) =
+        IS_INTRESOURCE(name) ? std::to_wstring(reinterpret_cast<ULONG_PTR>(name)) : name;
+    return FALSE;
+}
+
+int ReportFirstIconGroup(const wchar_t* path, const wchar_t* marker) {
+    HMODULE file =
+        ::LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    char line[160];
+    if (file == nullptr) {
+        std::snprintf(line, sizeof(line), "failed %lu\n", ::GetLastError());
+        WriteMarker(marker, line);
+        return 1;
+    }
+    std::wstring first;
+    ::EnumResourceNamesW(file, RT_GROUP_ICON, KeepFirstName, reinterpret_cast<LONG_PTR>(&first));
+    ::FreeLibrary(file);
+    const std::string text =
+        first.empty() ? std::string("no icon group\n") : "first icon group " + Utf8(first) + "\n";
+    WriteMarker(marker, text.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -267,6 +389,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     if (count == 4 && ::lstrcmpW(args[1], L"unresponsive") == 0) {
         return WaitUntilUnresponsive(args[2], args[3]);
+    }
+    if (count == 4 && ::lstrcmpW(args[1], L"texts") == 0) {
+        return ReportTexts(args[2], args[3]);
+    }
+    if (count == 4 && ::lstrcmpW(args[1], L"icongroup") == 0) {
+        return ReportFirstIconGroup(args[2], args[3]);
     }
     if (count == 7 && ::lstrcmpW(args[1], L"noise") == 0) {
         noiseBitmap = MakeNoise(_wtoi(args[4]), _wtoi(args[5]));
