@@ -7,8 +7,7 @@
 #include <shlobj.h>
 
 #include "capture/image_pixels_win.h"
-#include "encode/file_sink_win.h"
-#include "encode/jpeg_writer.h"
+#include "encode/jpeg_file_win.h"
 #include "encode/png_file_win.h"
 #include "framework/thread_win.h"
 #include "resources/resource.h"
@@ -18,10 +17,10 @@
 
 namespace {
 
-// The job's image by the program's own writers: PNG deflated in bands, JPEG by libjpeg-turbo,
-// both several times faster than GDI+'s. The frame's encoder slot that the job names tells the
-// format. Neither writer needs GDI+, so a slot whose GDI+ encoder was not found at start-up
-// writes all the same; a job that names no slot of its frame has no encoder and fails.
+// The job's image by the program's own writers, PNG on zlib and JPEG on libjpeg-turbo, both in
+// bands side by side and several times faster than GDI+'s. The frame's encoder slot that the job
+// names tells the format. Neither writer needs GDI+, so a slot whose GDI+ encoder was not found at
+// start-up writes all the same; a job that names no slot of its frame has no encoder and fails.
 bool SaveImage(EncodeJob& job, ShotFile& file) {
     const bool png = job.EncoderClsid == &job.Owner->PngEncoderClsid;
     const bool jpeg = job.EncoderClsid == &job.Owner->JpegEncoderClsid;
@@ -34,11 +33,8 @@ bool SaveImage(EncodeJob& job, ShotFile& file) {
     if (pixels.Rows().Top == nullptr) {
         return false;
     }
-    if (png) {
-        return WritePngFile(pixels.Rows(), file.Handle());
-    }
-    FileSink sink(file.Handle());
-    return WriteJpeg(pixels.Rows(), sink);
+    return png ? WritePngFile(pixels.Rows(), file.Handle())
+               : WriteJpegFile(pixels.Rows(), file.Handle());
 }
 
 // Writes the job's file and reports it.

@@ -1,6 +1,7 @@
 // The JPEG writer's files read back by libjpeg-turbo's decoder and taken apart marker by marker:
 // the size and the pixels within a bound, baseline with a JFIF header, the quantisation tables
-// and colour subsampling asked for, and writes that the sink or the library cut short.
+// and colour subsampling asked for, the restarts that join the bands, one file whatever the
+// band count, and writes that the sink or the library cut short.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "encode/band_runner.h"
 #include "encode/byte_sink.h"
 #include "encode/jpeg_writer.h"
 #include "tests/unit/test_images.h"
@@ -131,9 +133,14 @@ uint32_t GreyNoise(int x, int y) {
     return grey * 0x010101u;
 }
 
-std::vector<uint8_t> Write(const TestImage& image, const JpegOptions& options = {}) {
+constexpr int BANDS = 3;
+constexpr int MOST_BANDS_TRIED = 8;
+
+std::vector<uint8_t> Write(const TestImage& image, int bands = BANDS,
+                           const JpegOptions& options = {}) {
+    ThreadBandRunner runner;
     MemorySink sink;
-    EXPECT_TRUE(WriteJpeg(image.Rows(), sink, options)) << image.Name;
+    EXPECT_TRUE(WriteJpeg(image.Rows(), bands, runner, sink, options)) << image.Name;
     return sink.Bytes;
 }
 
@@ -168,21 +175,23 @@ TEST(JpegWriter, LibjpegDecodesEachPictureToItsSizeAndCloseToItsPixels) {
         {MakeImage("coloured edges", 250, 90, Gradient), Compared::Luma, NOISE_BOUND_DB},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.image.Name);
-        const std::optional<Decoded> decoded = DecodeWithLibjpeg(Write(c.image));
-        ASSERT_TRUE(decoded.has_value());
-        EXPECT_EQ(decoded->Width, c.image.Width);
-        EXPECT_EQ(decoded->Height, c.image.Height);
-        EXPECT_EQ(decoded->Components, 3);
-        const double psnr = c.compared == Compared::Rgb
-                                ? Psnr(c.image.Rgb(), decoded->Rgb)
-                                : Psnr(Luma(c.image.Rgb()), Luma(decoded->Rgb));
-        EXPECT_GE(psnr, c.bound);
+        for (const int bands : {1, 4}) {
+            SCOPED_TRACE(c.image.Name + ", bands " + std::to_string(bands));
+            const std::optional<Decoded> decoded = DecodeWithLibjpeg(Write(c.image, bands));
+            ASSERT_TRUE(decoded.has_value());
+            EXPECT_EQ(decoded->Width, c.image.Width);
+            EXPECT_EQ(decoded->Height, c.image.Height);
+            EXPECT_EQ(decoded->Components, 3);
+            const double psnr = c.compared == Compared::Rgb
+                                    ? Psnr(c.image.Rgb(), decoded->Rgb)
+                                    : Psnr(Luma(c.image.Rgb()), Luma(decoded->Rgb));
+            EXPECT_GE(psnr, c.bound);
+        }
     }
 }
 
-// The file libjpeg itself makes of the same pixels handed over as plain 24-bit RGB rows, at
-// the quality and subsampling given.
+// The file libjpeg itself makes in one piece of the same pixels handed over as plain 24-bit RGB
+// rows, at the quality and subsampling given, with a restart after every row of blocks.
 std::vector<uint8_t> ReferenceFile(const TestImage& image, int quality, int across, int down) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
@@ -199,6 +208,7 @@ std::vector<uint8_t> ReferenceFile(const TestImage& image, int quality, int acro
     jpeg_set_quality(&info, quality, TRUE);
     info.comp_info[0].h_samp_factor = across;
     info.comp_info[0].v_samp_factor = down;
+    info.restart_in_rows = 1;
     jpeg_start_compress(&info, TRUE);
     std::vector<uint8_t> rgb = image.Rgb();
     while (info.next_scanline < info.image_height) {
@@ -213,7 +223,8 @@ std::vector<uint8_t> ReferenceFile(const TestImage& image, int quality, int acro
 }
 
 // So the writer hands over every row, at its stride, with red, green and blue in their places
-// and the unused bytes and the padding left out, at the options asked for.
+// and the unused bytes and the padding left out, at the options asked for, and joins its bands
+// into exactly the file that the library makes in one piece.
 TEST(JpegWriter, TheSameFileAsTheLibraryMakesOfPlainRgbRows) {
     struct Setting {
         JpegOptions options;
@@ -233,7 +244,7 @@ TEST(JpegWriter, TheSameFileAsTheLibraryMakesOfPlainRgbRows) {
     for (const TestImage& image : images) {
         for (const Setting& s : settings) {
             SCOPED_TRACE(image.Name + ", quality " + std::to_string(s.options.Quality));
-            EXPECT_TRUE(Write(image, s.options) ==
+            EXPECT_TRUE(Write(image, BANDS, s.options) ==
                         ReferenceFile(image, s.options.Quality, s.across, s.down));
         }
     }
@@ -356,6 +367,83 @@ TEST(JpegWriter, ABaselineJfifFileWithTheTablesOfQuality75AndColourAtAQuarter) {
     }
 }
 
+TEST(JpegWriter, TheSameFileForEveryBandCount) {
+    const TestImage images[] = {
+        MakeImage("odd 250 x 91", 250, 91, SmoothGradient),
+        MakeImage("one row", 37, 1, SmoothGradient),
+        Noise("colour noise, fewer rows of blocks than bands", 61, 40, 7),
+    };
+    for (const JpegSubsampling subsampling :
+         {JpegSubsampling::Quarter420, JpegSubsampling::Half422, JpegSubsampling::Full444}) {
+        const JpegOptions options{75, subsampling};
+        for (const TestImage& image : images) {
+            SCOPED_TRACE(image.Name + ", subsampling " + std::to_string(int(subsampling)));
+            SerialBandRunner serial;
+            MemorySink alone;
+            ASSERT_TRUE(WriteJpeg(image.Rows(), 1, serial, alone, options));
+            for (int bands = 2; bands <= MOST_BANDS_TRIED; ++bands) {
+                EXPECT_TRUE(Write(image, bands, options) == alone.Bytes) << "bands " << bands;
+            }
+        }
+    }
+}
+
+// A restart interval of one row of blocks in the header, and the restart markers between the
+// rows of blocks numbered on across the bands: RST0 to RST7, then RST0 again.
+TEST(JpegWriter, ARestartAfterEveryRowOfBlocksNumberedOnAcrossTheBands) {
+    struct Case {
+        TestImage image;
+        JpegSubsampling subsampling;
+        int blockWidth;
+        int blockHeight;
+    };
+    const Case cases[] = {
+        {MakeImage("250 x 300, 4:2:0", 250, 300, SmoothGradient), JpegSubsampling::Quarter420, 16,
+         16},
+        {MakeImage("250 x 300, 4:4:4", 250, 300, SmoothGradient), JpegSubsampling::Full444, 8, 8},
+        {MakeImage("one row", 37, 1, SmoothGradient), JpegSubsampling::Quarter420, 16, 16},
+    };
+    for (const Case& c : cases) {
+        for (const int bands : {1, 5}) {
+            SCOPED_TRACE(c.image.Name + ", bands " + std::to_string(bands));
+            const std::vector<uint8_t> file = Write(c.image, bands, {75, c.subsampling});
+            bool endsWithEoi = false;
+            const std::vector<Segment> segments = Segments(file, endsWithEoi);
+            ASSERT_TRUE(endsWithEoi);
+            const int blocksAcross = (c.image.Width + c.blockWidth - 1) / c.blockWidth;
+            const int blockRows = (c.image.Height + c.blockHeight - 1) / c.blockHeight;
+            int restartIntervals = 0;
+            size_t headers = 2;
+            for (const Segment& segment : segments) {
+                headers += 4 + segment.Data.size();
+                if (segment.Marker == 0xDD) {
+                    ASSERT_EQ(segment.Data.size(), 2u);
+                    EXPECT_EQ((segment.Data[0] << 8) | segment.Data[1], blocksAcross);
+                    ++restartIntervals;
+                }
+            }
+            EXPECT_EQ(restartIntervals, 1) << "one DRI";
+            std::vector<int> restarts;
+            for (size_t at = headers; at + 3 < file.size(); ++at) {
+                if (file[at] != 0xFF) {
+                    continue;
+                }
+                ASSERT_TRUE(file[at + 1] == 0x00 || (file[at + 1] >= 0xD0 && file[at + 1] <= 0xD7))
+                    << "a marker other than a restart inside the scan, at " << at;
+                if (file[at + 1] != 0x00) {
+                    restarts.push_back(file[at + 1] - 0xD0);
+                }
+                ++at;
+            }
+            std::vector<int> expected;
+            for (int i = 0; i + 1 < blockRows; ++i) {
+                expected.push_back(i % 8);
+            }
+            EXPECT_EQ(restarts, expected);
+        }
+    }
+}
+
 class ThrowingSink : public ByteSink {
   public:
     bool Write(const uint8_t*, size_t) override { throw std::bad_alloc(); }
@@ -364,33 +452,40 @@ class ThrowingSink : public ByteSink {
 TEST(JpegWriter, AWriteThatTheSinkCutsShortFails) {
     // Noise is too large for one buffer of the writer, so that both the full buffers and the
     // last part can be refused.
-    const TestImage image = Noise("large noise", 800, 600, 3);
-    const size_t whole = Write(image).size();
-    const size_t limits[] = {0, 1, 2, 20, whole / 2, whole - 1};
+    const TestImage image = Noise("noise", 300, 200, 3);
+    const size_t whole = Write(image, 4).size();
+    // The first band's headers, inside each band's data, the restart between two bands, the
+    // end marker.
+    const size_t limits[] = {0, 1, 2, 20, whole / 3, whole / 2, whole - 3, whole - 2, whole - 1};
+    SerialBandRunner runner;
     for (const size_t limit : limits) {
         RefusingSink sink(limit);
-        EXPECT_FALSE(WriteJpeg(image.Rows(), sink)) << "limit " << limit << " of " << whole;
+        EXPECT_FALSE(WriteJpeg(image.Rows(), 4, runner, sink))
+            << "limit " << limit << " of " << whole;
     }
     RefusingSink exact(whole);
-    EXPECT_TRUE(WriteJpeg(image.Rows(), exact));
+    EXPECT_TRUE(WriteJpeg(image.Rows(), 4, runner, exact));
     EXPECT_EQ(exact.Taken(), whole);
     ThrowingSink throwing;
-    EXPECT_FALSE(WriteJpeg(image.Rows(), throwing));
+    EXPECT_FALSE(WriteJpeg(image.Rows(), 4, runner, throwing));
 }
 
-TEST(JpegWriter, NoFileOfAnImageWithoutPixelsOrTooWideForJpeg) {
+TEST(JpegWriter, NoFileOfAnImageWithoutPixelsOrTooLargeForJpeg) {
     const TestImage image = MakeImage("gradient", 10, 10, SmoothGradient);
     // JPEG's sizes end at 65535; libjpeg takes up to 65500.
     const TestImage wide = MakeImage("too wide", 65501, 1, SmoothGradient);
+    const TestImage tall = MakeImage("too tall", 1, 65501, SmoothGradient);
     const PixelRows rows[] = {
         {nullptr, image.Stride, 10, 10},
         {image.Bytes.data(), image.Stride, 0, 10},
         {image.Bytes.data(), image.Stride, 10, 0},
         wide.Rows(),
+        tall.Rows(),
     };
     for (const PixelRows& r : rows) {
+        ThreadBandRunner runner;
         RefusingSink sink(SIZE_MAX);
-        EXPECT_FALSE(WriteJpeg(r, sink)) << r.Width << " x " << r.Height;
+        EXPECT_FALSE(WriteJpeg(r, 4, runner, sink)) << r.Width << " x " << r.Height;
         EXPECT_EQ(sink.Taken(), 0u) << r.Width << " x " << r.Height;
     }
     // The library's error left nothing behind that spoils the next file.
