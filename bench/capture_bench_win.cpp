@@ -7,12 +7,14 @@
 //   new png  the program's PNG writer into a file, on as many bands as an encoder job would use
 //   bands    the same writer on 1, 2, 4 and 8 bands
 //   new jpeg the program's JPEG writer into a file, on as many bands as an encoder job would use
+//   jpeg bands the same writer on 1, 2, 4 and 8 bands
 //
 //   mirelo_capture_bench.exe RESULTS_FILE REPEATS SCRATCH_FOLDER
 //
 // RESULTS_FILE gets one line per repeat: "capture_ms convert_ms png_ms jpeg_ms png_bytes
 // jpeg_bytes pixels_ms new_png_ms new_png_bytes new_png_bands band1_ms band2_ms band4_ms
-// band8_ms new_jpeg_ms new_jpeg_bytes", after a first line "error: ..." when a step failed;
+// band8_ms new_jpeg_ms new_jpeg_bytes jpeg_band1_ms jpeg_band2_ms jpeg_band4_ms jpeg_band8_ms",
+// after a first line "error: ..." when a step failed;
 // then, from the first round, one line "jpeg-size QUALITY SUBSAMPLING BYTES" for each quality
 // and subsampling (444, 422, 420) that the JPEG writer was tried at. A first round, not
 // counted, loads the codecs. The files of the last round stay in SCRATCH_FOLDER as shot.png,
@@ -88,6 +90,7 @@ struct Round {
     double BandMs[4] = {};
     double NewJpegMs = 0;
     long long NewJpegBytes = 0;
+    double JpegBandMs[4] = {};
 };
 
 constexpr int BANDS_TIMED[] = {1, 2, 4, 8};
@@ -122,12 +125,13 @@ fw::UniqueFile NewFile(const std::wstring& path) {
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// The writer on a fixed number of bands, into a file; false when it failed.
-bool WriteBands(const PixelRows& rows, int bands, const std::wstring& path) {
+// A writer on a fixed number of bands, into a file; false when it failed.
+bool WriteBands(const PixelRows& rows, int bands, const std::wstring& path, bool jpeg) {
     fw::UniqueFile file = NewFile(path);
     BandThreads threads;
     FileSink sink(file.Get());
-    return file && WritePng(rows, bands, threads, sink);
+    return file &&
+           (jpeg ? WriteJpeg(rows, bands, threads, sink) : WritePng(rows, bands, threads, sink));
 }
 
 std::string TryJpegSizes(const PixelRows& rows, std::vector<JpegSize>& sizes) {
@@ -169,7 +173,7 @@ std::string RunWriters(const CBMDC* image, const std::wstring& newPath,
     round.NewPngBytes = FileSize(newPath);
     for (size_t i = 0; i < std::size(BANDS_TIMED); ++i) {
         watch.Restart();
-        if (!WriteBands(rows, BANDS_TIMED[i], bandsPath)) {
+        if (!WriteBands(rows, BANDS_TIMED[i], bandsPath, false)) {
             return "the PNG writer failed on " + std::to_string(BANDS_TIMED[i]) + " bands";
         }
         round.BandMs[i] = watch.Lap();
@@ -183,6 +187,13 @@ std::string RunWriters(const CBMDC* image, const std::wstring& newPath,
         return "the JPEG writer failed";
     }
     round.NewJpegBytes = FileSize(jpegPath);
+    for (size_t i = 0; i < std::size(BANDS_TIMED); ++i) {
+        watch.Restart();
+        if (!WriteBands(rows, BANDS_TIMED[i], bandsPath, true)) {
+            return "the JPEG writer failed on " + std::to_string(BANDS_TIMED[i]) + " bands";
+        }
+        round.JpegBandMs[i] = watch.Lap();
+    }
     return sizes != nullptr ? TryJpegSizes(rows, *sizes) : std::string();
 }
 
@@ -264,10 +275,11 @@ int WriteResults(const std::wstring& resultsPath, const std::vector<Round>& roun
     for (const Round& r : rounds) {
         std::fprintf(out,
                      "%.3f %.3f %.3f %.3f %lld %lld %.3f %.3f %lld %d %.3f %.3f %.3f %.3f %.3f "
-                     "%lld\n",
+                     "%lld %.3f %.3f %.3f %.3f\n",
                      r.CaptureMs, r.ConvertMs, r.PngMs, r.JpegMs, r.PngBytes, r.JpegBytes,
                      r.PixelsMs, r.NewPngMs, r.NewPngBytes, r.NewPngBands, r.BandMs[0], r.BandMs[1],
-                     r.BandMs[2], r.BandMs[3], r.NewJpegMs, r.NewJpegBytes);
+                     r.BandMs[2], r.BandMs[3], r.NewJpegMs, r.NewJpegBytes, r.JpegBandMs[0],
+                     r.JpegBandMs[1], r.JpegBandMs[2], r.JpegBandMs[3]);
     }
     for (const JpegSize& size : sizes) {
         std::fprintf(out, "jpeg-size %d %d %zu\n", size.Quality, size.Subsampling, size.Bytes);

@@ -377,7 +377,8 @@ def bench_steps(session, build, pictures, repeats):
                          png_bytes=columns[4], jpeg_bytes=columns[5], pixels=columns[6],
                          new_png=columns[7], new_png_bytes=columns[8], new_bands=columns[9],
                          bands=dict(zip((1, 2, 4, 8), columns[10:14])), new_jpeg=columns[14],
-                         new_jpeg_bytes=columns[15], jpeg_sizes=sizes,
+                         new_jpeg_bytes=columns[15],
+                         jpeg_bands=dict(zip((1, 2, 4, 8), columns[16:20])), jpeg_sizes=sizes,
                          gdiplus_jpeg=jpeg_settings((scratch / "shot.jpg").read_bytes())))
     return rows
 
@@ -782,6 +783,12 @@ def report_jpeg(steps):
                    f"| {r['new_jpeg']:.1f} | {new:.1f} | {new / r['jpeg']:.2f} "
                    f"| {kib(r['jpeg_bytes'])} | {kib(r['new_jpeg_bytes'])} "
                    f"| {r['new_jpeg_bytes'] / r['jpeg_bytes']:.3f} |")
+    out.append("")
+    out += ["## JPEG writer on fixed band counts, one image (mirelo_capture_bench.exe, ms)", "",
+            "| picture | 1 band | 2 bands | 4 bands | 8 bands |", "|---|---:|---:|---:|---:|"]
+    for r in steps:
+        out.append(f"| {r['picture']} | " + " | ".join(
+            f"{r['jpeg_bands'][b]:.1f}" for b in (1, 2, 4, 8)) + " |")
     out.append("")
     out += ["## JPEG: what GDI+ writes by default, and the writer's sizes beside it", "",
             "GDI+'s file read marker by marker: the libjpeg quality whose scaled standard tables "

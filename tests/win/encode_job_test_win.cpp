@@ -433,6 +433,8 @@ TEST_F(EncodeJobTest, APngShotHoldsExactlyThePixelsOfItsImage) {
     const Case cases[] = {
         {"noise, 61 x 37", NoiseImage(61, 37)},
         {"the screen", CaptureDesktop()},
+        // In the buffer that the screen's pixels were in, which is kept for the next image.
+        {"noise, 59 x 41, after the screen", NoiseImage(59, 41)},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.image && c.image->MemoryDC != nullptr) << c.name;
@@ -513,6 +515,8 @@ TEST_F(EncodeJobTest, AJpegShotDecodesCloseToItsImageAndCarriesTheCaptureTime) {
     const Case cases[] = {
         {"gradient, 61 x 37", GradientImage(61, 37), Compared::Bgr, JPEG_SMOOTH_BOUND_DB, true},
         {"noise, 61 x 37", NoiseImage(61, 37), Compared::Luma, JPEG_NOISE_BOUND_DB, true},
+        // Tall enough for bands side by side.
+        {"gradient, 320 x 300", GradientImage(320, 300), Compared::Bgr, JPEG_SMOOTH_BOUND_DB, true},
         // GDI+ no longer writes any shot: without its JPEG encoder the frame writes JPEG all
         // the same.
         {"gradient, GDI+ without a JPEG encoder", GradientImage(61, 37), Compared::Bgr,
