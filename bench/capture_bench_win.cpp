@@ -1,19 +1,24 @@
 // Times the steps that one shot of the whole desktop goes through, each on its own, with the
-// program's own capture and the same GDI+ calls that an encoder job makes:
+// program's own capture and writers, beside the GDI+ calls that encoder jobs made before them:
 //   capture  CaptureDesktop, one GDI copy per monitor piece into a screen-format bitmap
 //   convert  a GDI+ 24bpp bitmap, its graphics and DC, BitBlt from the capture into it
 //   png/jpeg GdipSaveImageToFile with the encoder's default parameters
-//   pixels   the capture's pixels by GetDIBits, as an encoder job takes them for the PNG writer
+//   pixels   the capture's pixels by GetDIBits, as an encoder job takes them for its writer
 //   new png  the program's PNG writer into a file, on as many bands as an encoder job would use
 //   bands    the same writer on 1, 2, 4 and 8 bands
+//   new jpeg the program's JPEG writer into a file, on as many bands as an encoder job would use
+//   jpeg bands the same writer on 1, 2, 4 and 8 bands
 //
 //   mirelo_capture_bench.exe RESULTS_FILE REPEATS SCRATCH_FOLDER
 //
 // RESULTS_FILE gets one line per repeat: "capture_ms convert_ms png_ms jpeg_ms png_bytes
 // jpeg_bytes pixels_ms new_png_ms new_png_bytes new_png_bands band1_ms band2_ms band4_ms
-// band8_ms", after a first line "error: ..." when a step failed. A first round, not written,
-// loads the codecs. The files of the last round stay in SCRATCH_FOLDER as shot.png, shot.jpg
-// and new.png, so that the caller can check what was captured.
+// band8_ms new_jpeg_ms new_jpeg_bytes jpeg_band1_ms jpeg_band2_ms jpeg_band4_ms jpeg_band8_ms",
+// after a first line "error: ..." when a step failed;
+// then, from the first round, one line "jpeg-size QUALITY SUBSAMPLING BYTES" for each quality
+// and subsampling (444, 422, 420) that the JPEG writer was tried at. A first round, not
+// counted, loads the codecs. The files of the last round stay in SCRATCH_FOLDER as shot.png,
+// shot.jpg, new.png and new.jpg, so that the caller can check what was captured.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -29,6 +34,8 @@
 #include "encode/band_threads_win.h"
 #include "encode/file_sink_win.h"
 #include "encode/image_encoding_win.h"
+#include "encode/jpeg_file_win.h"
+#include "encode/jpeg_writer.h"
 #include "encode/png_bands.h"
 #include "encode/png_file_win.h"
 #include "encode/png_writer.h"
@@ -81,26 +88,70 @@ struct Round {
     long long NewPngBytes = 0;
     int NewPngBands = 0;
     double BandMs[4] = {};
+    double NewJpegMs = 0;
+    long long NewJpegBytes = 0;
+    double JpegBandMs[4] = {};
 };
 
 constexpr int BANDS_TIMED[] = {1, 2, 4, 8};
+
+// The JPEG writer's size at each of these, to set beside the size of GDI+'s default file.
+constexpr int QUALITIES_TRIED[] = {50, 60, 70, 75, 80, 85, 90, 95};
+struct SubsamplingTried {
+    JpegSubsampling Subsampling;
+    int Name;
+};
+constexpr SubsamplingTried SUBSAMPLINGS_TRIED[] = {{JpegSubsampling::Full444, 444},
+                                                   {JpegSubsampling::Half422, 422},
+                                                   {JpegSubsampling::Quarter420, 420}};
+
+struct JpegSize {
+    int Quality = 0;
+    int Subsampling = 0;
+    size_t Bytes = 0;
+};
+
+class CountingSink : public ByteSink {
+  public:
+    bool Write(const uint8_t*, size_t size) override {
+        Bytes += size;
+        return true;
+    }
+    size_t Bytes = 0;
+};
 
 fw::UniqueFile NewFile(const std::wstring& path) {
     return fw::UniqueFile(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// The writer on a fixed number of bands, into a file; false when it failed.
-bool WriteBands(const PixelRows& rows, int bands, const std::wstring& path) {
+// A writer on a fixed number of bands, into a file; false when it failed.
+bool WriteBands(const PixelRows& rows, int bands, const std::wstring& path, bool jpeg) {
     fw::UniqueFile file = NewFile(path);
     BandThreads threads;
     FileSink sink(file.Get());
-    return file && WritePng(rows, bands, threads, sink);
+    return file &&
+           (jpeg ? WriteJpeg(rows, bands, threads, sink) : WritePng(rows, bands, threads, sink));
 }
 
-// The new PNG step of one round, on the same capture as the GDI+ steps.
-std::string RunNewPng(const CBMDC* image, const std::wstring& newPath,
-                      const std::wstring& bandsPath, Round& round) {
+std::string TryJpegSizes(const PixelRows& rows, std::vector<JpegSize>& sizes) {
+    for (const int quality : QUALITIES_TRIED) {
+        for (const SubsamplingTried& tried : SUBSAMPLINGS_TRIED) {
+            CountingSink sink;
+            SerialBandRunner runner;
+            if (!WriteJpeg(rows, 1, runner, sink, {quality, tried.Subsampling})) {
+                return "the JPEG writer failed at quality " + std::to_string(quality);
+            }
+            sizes.push_back({quality, tried.Name, sink.Bytes});
+        }
+    }
+    return {};
+}
+
+// The program's own writers of one round, on the same capture as the GDI+ steps.
+std::string RunWriters(const CBMDC* image, const std::wstring& newPath,
+                       const std::wstring& bandsPath, const std::wstring& jpegPath, Round& round,
+                       std::vector<JpegSize>* sizes) {
     Stopwatch watch;
     const ImagePixels pixels(image);
     round.PixelsMs = watch.Lap();
@@ -122,26 +173,45 @@ std::string RunNewPng(const CBMDC* image, const std::wstring& newPath,
     round.NewPngBytes = FileSize(newPath);
     for (size_t i = 0; i < std::size(BANDS_TIMED); ++i) {
         watch.Restart();
-        if (!WriteBands(rows, BANDS_TIMED[i], bandsPath)) {
+        if (!WriteBands(rows, BANDS_TIMED[i], bandsPath, false)) {
             return "the PNG writer failed on " + std::to_string(BANDS_TIMED[i]) + " bands";
         }
         round.BandMs[i] = watch.Lap();
     }
-    return {};
+    watch.Restart();
+    fw::UniqueFile jpegFile = NewFile(jpegPath);
+    const bool jpegWritten = jpegFile && WriteJpegFile(rows, jpegFile.Get());
+    jpegFile.Reset();
+    round.NewJpegMs = watch.Lap();
+    if (!jpegWritten) {
+        return "the JPEG writer failed";
+    }
+    round.NewJpegBytes = FileSize(jpegPath);
+    for (size_t i = 0; i < std::size(BANDS_TIMED); ++i) {
+        watch.Restart();
+        if (!WriteBands(rows, BANDS_TIMED[i], bandsPath, true)) {
+            return "the JPEG writer failed on " + std::to_string(BANDS_TIMED[i]) + " bands";
+        }
+        round.JpegBandMs[i] = watch.Lap();
+    }
+    return sizes != nullptr ? TryJpegSizes(rows, *sizes) : std::string();
 }
 
 struct Paths {
-    std::wstring Png, Jpeg, NewPng, Bands;
+    std::wstring Png, Jpeg, NewPng, Bands, NewJpeg;
 };
 
-std::string RunRound(const CLSID& png, const CLSID& jpeg, const Paths& paths, Round& round) {
+// `sizes`, when given, gets the JPEG writer's sizes on this round's capture.
+std::string RunRound(const CLSID& png, const CLSID& jpeg, const Paths& paths, Round& round,
+                     std::vector<JpegSize>* sizes) {
     Stopwatch watch;
     ImagePtr image = CaptureDesktop();
     round.CaptureMs = watch.Lap();
     if (!image || image->MemoryDC == nullptr) {
         return "nothing was captured";
     }
-    const std::string error = RunNewPng(image.get(), paths.NewPng, paths.Bands, round);
+    const std::string error =
+        RunWriters(image.get(), paths.NewPng, paths.Bands, paths.NewJpeg, round, sizes);
     if (!error.empty()) {
         return error;
     }
@@ -170,18 +240,20 @@ std::string RunRound(const CLSID& png, const CLSID& jpeg, const Paths& paths, Ro
 }
 
 // Runs the rounds; an empty text, or what went wrong.
-std::string RunBench(int repeats, const std::wstring& scratch, std::vector<Round>& rounds) {
+std::string RunBench(int repeats, const std::wstring& scratch, std::vector<Round>& rounds,
+                     std::vector<JpegSize>& sizes) {
     const CLSID png = FindImageEncoder(L"image/png");
     const CLSID jpeg = FindImageEncoder(L"image/jpeg");
     if (png == CLSID{} || jpeg == CLSID{}) {
         return "GDI+ has no PNG or JPEG encoder";
     }
     const Paths paths{JoinPath(scratch, L"shot.png"), JoinPath(scratch, L"shot.jpg"),
-                      JoinPath(scratch, L"new.png"), JoinPath(scratch, L"bands.png")};
+                      JoinPath(scratch, L"new.png"), JoinPath(scratch, L"bands.png"),
+                      JoinPath(scratch, L"new.jpg")};
     Round round;
     std::string error;
     for (int i = 0; i <= repeats && error.empty(); ++i) {
-        error = RunRound(png, jpeg, paths, round);
+        error = RunRound(png, jpeg, paths, round, i == 0 ? &sizes : nullptr);
         if (i > 0 && error.empty()) {
             rounds.push_back(round);
         }
@@ -191,7 +263,7 @@ std::string RunBench(int repeats, const std::wstring& scratch, std::vector<Round
 
 // Written under another name and renamed, so that the file appears only when it is complete.
 int WriteResults(const std::wstring& resultsPath, const std::vector<Round>& rounds,
-                 const std::string& error) {
+                 const std::vector<JpegSize>& sizes, const std::string& error) {
     const std::wstring partPath = resultsPath + L".part";
     FILE* out = _wfopen(partPath.c_str(), L"w");
     if (out == nullptr) {
@@ -201,10 +273,16 @@ int WriteResults(const std::wstring& resultsPath, const std::vector<Round>& roun
         std::fprintf(out, "error: %s\n", error.c_str());
     }
     for (const Round& r : rounds) {
-        std::fprintf(out, "%.3f %.3f %.3f %.3f %lld %lld %.3f %.3f %lld %d %.3f %.3f %.3f %.3f\n",
+        std::fprintf(out,
+                     "%.3f %.3f %.3f %.3f %lld %lld %.3f %.3f %lld %d %.3f %.3f %.3f %.3f %.3f "
+                     "%lld %.3f %.3f %.3f %.3f\n",
                      r.CaptureMs, r.ConvertMs, r.PngMs, r.JpegMs, r.PngBytes, r.JpegBytes,
                      r.PixelsMs, r.NewPngMs, r.NewPngBytes, r.NewPngBands, r.BandMs[0], r.BandMs[1],
-                     r.BandMs[2], r.BandMs[3]);
+                     r.BandMs[2], r.BandMs[3], r.NewJpegMs, r.NewJpegBytes, r.JpegBandMs[0],
+                     r.JpegBandMs[1], r.JpegBandMs[2], r.JpegBandMs[3]);
+    }
+    for (const JpegSize& size : sizes) {
+        std::fprintf(out, "jpeg-size %d %d %zu\n", size.Quality, size.Subsampling, size.Bytes);
     }
     std::fclose(out);
     if (!::MoveFileExW(partPath.c_str(), resultsPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
@@ -225,16 +303,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // The program is system DPI aware; so is its benchmark, so that it sees the same pixels.
     ::SetProcessDPIAware();
     std::vector<Round> rounds;
+    std::vector<JpegSize> sizes;
     std::string error;
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
     if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
-        error = RunBench(_wtoi(argv[2]), argv[3], rounds);
+        error = RunBench(_wtoi(argv[2]), argv[3], rounds, sizes);
         Gdiplus::GdiplusShutdown(token);
     } else {
         error = "GDI+ did not start";
     }
-    const int status = WriteResults(argv[1], rounds, error);
+    const int status = WriteResults(argv[1], rounds, sizes, error);
     ::LocalFree(argv);
     return status;
 }

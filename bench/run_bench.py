@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Mirelo benchmark: how fast a shot is taken and written, at 1920 x 1080, under Wine.
+"""Mirelo benchmark: how fast a shot is taken and written, at 1920 x 1080, under Wine, beside
+the tools a user might take instead.
 
     python3 bench/run_bench.py --build BUILD_DIR --native-build NATIVE_DIR [--out OUT_DIR]
-        [--quick] [--only PART] ...
+        [--size WxH] [--quick] [--only PART] [--series LIST] ...
 
 BUILD_DIR is a Windows (MinGW) build holding mirelo.exe, mirelo_capture_bench.exe,
 mirelo_show_picture.exe, mirelo_e2e_helper.exe and png_options_bench.exe; NATIVE_DIR a native
@@ -12,12 +13,20 @@ OUT_DIR (made once, kept for later runs), its wineserver and one Wine virtual de
 pictures (bench/make_pictures.py) are shown full screen in that desktop in turn, and for each:
 
   0. the PNG writer's filters, zlib levels and band counts, natively and under Wine;
-  1. the steps of one shot, timed one by one in mirelo_capture_bench.exe, the GDI+ PNG save
-     beside the program's own PNG writer on the same captures;
+  1. the steps of one shot, timed one by one in mirelo_capture_bench.exe, the GDI+ PNG and JPEG
+     saves beside the program's own writers on the same captures, with the quality and
+     subsampling that GDI+'s JPEG files carry and the JPEG writer's sizes at several of them;
   2. the wall time from a hotkey press to the finished file, with the real mirelo.exe;
-  3. the shot rate of continuous mode while the hotkey is held, for several intervals and
-     encoder thread counts, against the rate asked for;
-  4. the peak memory (VmHWM) of mirelo.exe during each of those series.
+  3. the shot rate of continuous mode while the hotkey is held, for several intervals, formats
+     and encoder thread counts, against the rate asked for;
+  4. the peak memory (VmHWM) of mirelo.exe during each of those series;
+  5. the peers on the same screen: scrot (PNG, and JPEG at quality 75) and ffmpeg's x11grab
+     (one PNG frame, and bursts of PNG and JPEG frames at 33/s for 5 s), as whole-process wall
+     times and burst rates, set beside 2. and 3.
+
+--size draws the pictures and runs Xvfb and the desktop at another size (3840x2160); the
+series of continuous mode are then PNG at 30 and 100 ms with EncoderThreads 4, unless --series
+names others.
 
 The table of medians is printed and written to OUT_DIR/bench_results.md. This is a measurement,
 not a test: it asserts nothing about times; it stops only when something does not work at all
@@ -37,6 +46,17 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 WIDTH, HEIGHT = 1920, 1080
 DESKTOP = f"mirelobench,{WIDTH}x{HEIGHT}"
+# Continuous series: (format, EncoderThreads, interval ms).
+SERIES_1080P = tuple(("PNG", threads, interval) for threads in (1, 4)
+                     for interval in (30, 100, 250)) + (("JPEG", 1, 30), ("JPEG", 4, 30))
+SERIES_OTHER_SIZES = (("PNG", 4, 30), ("PNG", 4, 100))
+FORMATS = {"PNG": 0, "JPEG": 1}
+
+
+def set_size(width, height):
+    global WIDTH, HEIGHT, DESKTOP
+    WIDTH, HEIGHT = width, height
+    DESKTOP = f"mirelobench,{WIDTH}x{HEIGHT}"
 PICTURES = ("photo", "text")
 SETTINGS_KEY = r"HKEY_CURRENT_USER\Software\Tarnwick\Mirelo\Settings"
 # The program's default hotkey, Ctrl + Shift + F12, set explicitly all the same.
@@ -344,16 +364,70 @@ def bench_steps(session, build, pictures, repeats):
         lines = results.read_text().split("\n")
         if lines[0].startswith("error"):
             raise BenchError(f"capture bench: {lines[0]}")
-        rounds = [[float(v) for v in line.split()] for line in lines if line.strip()]
+        rounds = [[float(v) for v in line.split()] for line in lines
+                  if line.strip() and not line[0].isalpha()]
+        sizes = {(int(q), int(sub)): int(size) for _, q, sub, size in
+                 (line.split() for line in lines if line.startswith("jpeg-size "))}
         check_shows(scratch / "shot.png", picture, "the capture bench's shot")
         check_shows(scratch / "new.png", picture, "the PNG writer's shot")
+        check_shows(scratch / "new.jpg", picture, "the JPEG writer's shot")
         columns = [statistics.median(column) for column in zip(*rounds)]
         rows.append(dict(picture=picture.stem, rounds=len(rounds), capture=columns[0],
                          convert=columns[1], png=columns[2], jpeg=columns[3],
                          png_bytes=columns[4], jpeg_bytes=columns[5], pixels=columns[6],
                          new_png=columns[7], new_png_bytes=columns[8], new_bands=columns[9],
-                         bands=dict(zip((1, 2, 4, 8), columns[10:14]))))
+                         bands=dict(zip((1, 2, 4, 8), columns[10:14])), new_jpeg=columns[14],
+                         new_jpeg_bytes=columns[15],
+                         jpeg_bands=dict(zip((1, 2, 4, 8), columns[16:20])), jpeg_sizes=sizes,
+                         gdiplus_jpeg=jpeg_settings((scratch / "shot.jpg").read_bytes())))
     return rows
+
+
+# The example quantisation tables of the JPEG standard (ITU-T T.81, Annex K), in the zigzag
+# order of a DQT segment, which libjpeg scales for its quality scale.
+STANDARD_TABLES_ZIGZAG = (
+    (16, 11, 12, 14, 12, 10, 16, 14, 13, 14, 18, 17, 16, 19, 24, 40, 26, 24, 22, 22, 24, 49, 35,
+     37, 29, 40, 58, 51, 61, 60, 57, 51, 56, 55, 64, 72, 92, 78, 64, 68, 87, 69, 55, 56, 80, 109,
+     81, 87, 95, 98, 103, 104, 103, 62, 77, 113, 121, 112, 100, 120, 92, 101, 103, 99),
+    (17, 18, 18, 24, 21, 24, 47, 26, 26, 47, 99, 66, 56, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99),
+)
+
+
+def scaled_table(table, quality):
+    scale = 5000 // quality if quality < 50 else 200 - 2 * quality
+    return tuple(min(max((v * scale + 50) // 100, 1), 255) for v in table)
+
+
+def jpeg_settings(blob):
+    """What a JPEG file carries: the quality on libjpeg's scale whose tables come nearest to its
+    own, with the number of the 128 entries that differ from them, and the subsampling of its
+    colour, as "4:2:0"."""
+    tables, sampling, at = {}, None, 2
+    while at + 4 <= len(blob) and blob[at] == 0xFF:
+        marker, length = blob[at + 1], int.from_bytes(blob[at + 2:at + 4], "big")
+        data = blob[at + 4:at + 2 + length]
+        if marker == 0xDB:
+            for i in range(0, len(data) - 64, 65):
+                if data[i] >> 4 == 0:  # 8-bit entries
+                    tables[data[i] & 15] = tuple(data[i + 1:i + 65])
+        elif marker in (0xC0, 0xC1, 0xC2) and len(data) >= 6 + 3 * data[5]:
+            factors = [data[7 + 3 * c] for c in range(data[5])]
+            sampling = {(0x11, 0x11): "4:4:4", (0x21, 0x11): "4:2:2",
+                        (0x22, 0x11): "4:2:0"}.get((factors[0], max(factors[1:], default=0)),
+                                                   "/".join(f"{f:02x}" for f in factors))
+        elif marker == 0xDA:
+            break
+        at += 2 + length
+
+    def differing(quality):
+        return sum(a != b for k in (0, 1)
+                   for a, b in zip(tables.get(k, ()), scaled_table(STANDARD_TABLES_ZIGZAG[k],
+                                                                   quality)))
+    quality = min(range(1, 101), key=differing) if 0 in tables and 1 in tables else None
+    return dict(quality=quality, differing=differing(quality) if quality else None,
+                sampling=sampling)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -545,35 +619,110 @@ def most_saves_at_once(paths):
     return most
 
 
-def bench_continuous(session, build, pictures, intervals, thread_counts, hold):
+def bench_continuous(session, build, pictures, series, hold):
     rows = []
     for picture in pictures:
-        for threads in thread_counts:
-            for interval in intervals:
-                shots = Shots(session.out_dir / f"continuous-{picture.stem}-{threads}-{interval}")
-                # A fresh process for every series, so that its memory figures are its own.
-                with Mirelo(session, build, shots.folder, 0, continuous=1,
-                            encoder_threads=threads, interval=interval) as mirelo, \
-                        ShownPicture(session, build, picture):
-                    log(f"continuous, {picture.stem}, EncoderThreads {threads}, interval "
-                        f"{interval} ms: holding the hotkey {hold} s")
-                    before = set(first_shot(session, shots, picture, "a continuous shot"))
-                    idle_kib = mirelo.status("VmRSS")
-                    fresh_peak = mirelo.reset_peak_memory()
-                    hold_hotkey(session, hold)
-                    files = shots.wait_quiet()
-                    peak_kib = mirelo.status("VmHWM")
-                new = sorted(files[n] for n in files if n not in before)
-                times = sorted(p.stat().st_mtime_ns for p in new)
-                if len(times) < 2:
-                    raise BenchError("a held hotkey gave fewer than two shots")
-                gaps = [(b - a) / 1e6 for a, b in zip(times, times[1:])]
-                span = (times[-1] - times[0]) / 1e9
-                rows.append(dict(threads=threads, interval=interval, picture=picture.stem,
-                                 shots=len(times), asked=1000 / interval,
-                                 reached=(len(times) - 1) / span, gap=statistics.median(gaps),
-                                 at_once=most_saves_at_once(new), idle_mib=idle_kib / 1024,
-                                 peak_mib=peak_kib / 1024, fresh_peak=fresh_peak))
+        for fmt_name, threads, interval in series:
+            shots = Shots(session.out_dir / f"continuous-{picture.stem}-{fmt_name.lower()}-"
+                          f"{threads}-{interval}")
+            # A fresh process for every series, so that its memory figures are its own.
+            with Mirelo(session, build, shots.folder, FORMATS[fmt_name], continuous=1,
+                        encoder_threads=threads, interval=interval) as mirelo, \
+                    ShownPicture(session, build, picture):
+                log(f"continuous, {fmt_name}, {picture.stem}, EncoderThreads {threads}, "
+                    f"interval {interval} ms: holding the hotkey {hold} s")
+                before = set(first_shot(session, shots, picture, "a continuous shot"))
+                idle_kib = mirelo.status("VmRSS")
+                fresh_peak = mirelo.reset_peak_memory()
+                hold_hotkey(session, hold)
+                files = shots.wait_quiet()
+                peak_kib = mirelo.status("VmHWM")
+            new = sorted(files[n] for n in files if n not in before)
+            times = sorted(p.stat().st_mtime_ns for p in new)
+            if len(times) < 2:
+                raise BenchError("a held hotkey gave fewer than two shots")
+            gaps = [(b - a) / 1e6 for a, b in zip(times, times[1:])]
+            span = (times[-1] - times[0]) / 1e9
+            rows.append(dict(format=fmt_name, threads=threads, interval=interval,
+                             picture=picture.stem, shots=len(times), asked=1000 / interval,
+                             reached=(len(times) - 1) / span, gap=statistics.median(gaps),
+                             at_once=most_saves_at_once(new), idle_mib=idle_kib / 1024,
+                             peak_mib=peak_kib / 1024, fresh_peak=fresh_peak))
+    return rows
+
+
+# ---------------------------------------------------------------------------------------------
+# 5. The peers: the tools a user might take instead, on the same screen.
+
+SCROT_JPEG_QUALITY = 75
+BURST_RATE = 33
+BURST_SECONDS = 5
+# ffmpeg's JPEG scale (2 finest … 31) has no counterpart of libjpeg's quality; 3 gives the
+# photograph about the size that quality 75 gives it.
+FFMPEG_JPEG_QSCALE = 3
+
+
+def ffmpeg_grab(session, rate):
+    return ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "x11grab",
+            "-draw_mouse", "0", "-framerate", str(rate), "-video_size", f"{WIDTH}x{HEIGHT}",
+            "-i", session.env["DISPLAY"]]
+
+
+def ffmpeg_jpeg_output():
+    return ["-c:v", "mjpeg", "-q:v", str(FFMPEG_JPEG_QSCALE), "-pix_fmt", "yuvj420p"]
+
+
+def run_timed(session, command):
+    """The whole process's wall time in ms."""
+    start = time.monotonic_ns()
+    result = subprocess.run(command, env=session.env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    elapsed = (time.monotonic_ns() - start) / 1e6
+    if result.returncode != 0:
+        raise BenchError(f"{' '.join(command)} failed: {result.stderr.strip()}")
+    return elapsed
+
+
+def bench_peers(session, build, pictures, runs):
+    """Per picture: single shots {tool: (median ms, bytes)} and bursts {format: (frames, rate,
+    bytes)}."""
+    rows = []
+    for picture in pictures:
+        scratch = session.out_dir / f"peers-{picture.stem}"
+        shutil.rmtree(scratch, ignore_errors=True)
+        scratch.mkdir(parents=True)
+        singles = {
+            "scrot PNG": (["scrot", "-o", str(scratch / "scrot.png")], scratch / "scrot.png"),
+            "scrot JPEG": (["scrot", "-o", "-q", str(SCROT_JPEG_QUALITY),
+                            str(scratch / "scrot.jpg")], scratch / "scrot.jpg"),
+            "ffmpeg PNG": (ffmpeg_grab(session, BURST_RATE) + [
+                "-frames:v", "1", "-y", str(scratch / "ffmpeg.png")], scratch / "ffmpeg.png"),
+        }
+        row = dict(picture=picture.stem, single={}, burst={})
+        with ShownPicture(session, build, picture):
+            for tool, (command, path) in singles.items():
+                log(f"peers, {picture.stem}: {tool}, {runs} runs")
+                run_timed(session, command)  # not counted: it loads the program from disk
+                times = [run_timed(session, command) for _ in range(runs)]
+                check_shows(path, picture, tool)
+                row["single"][tool] = (statistics.median(times), path.stat().st_size)
+            for fmt_name, extension, output in (("PNG", "png", []),
+                                                ("JPEG", "jpg", ffmpeg_jpeg_output())):
+                log(f"peers, {picture.stem}: ffmpeg {fmt_name} burst, {BURST_RATE}/s for "
+                    f"{BURST_SECONDS} s")
+                folder = scratch / f"burst-{extension}"
+                folder.mkdir()
+                run_timed(session, ffmpeg_grab(session, BURST_RATE) + output + [
+                    "-t", str(BURST_SECONDS), str(folder / f"frame-%04d.{extension}")])
+                frames = sorted(folder.iterdir())
+                if len(frames) < 2:
+                    raise BenchError(f"ffmpeg's {fmt_name} burst wrote {len(frames)} frames")
+                check_shows(frames[-1], picture, f"ffmpeg's {fmt_name} burst")
+                times = sorted(f.stat().st_mtime_ns for f in frames)
+                rate = (len(times) - 1) / ((times[-1] - times[0]) / 1e9)
+                sizes = [f.stat().st_size for f in frames]
+                row["burst"][fmt_name] = (len(frames), rate, statistics.median(sizes))
+        rows.append(row)
     return rows
 
 
@@ -616,7 +765,91 @@ def report_options(options):
     return out
 
 
-def report(options, steps, latency, continuous, settings):
+def kib(size):
+    return f"{size / 1024:.0f} KiB"
+
+
+def report_jpeg(steps):
+    out = ["## JPEG: the program's writer beside the GDI+ save it replaces (same captures, ms)",
+           "", "GDI+: the 24-bit GDI+ bitmap and the JPEG save with the encoder's defaults, as "
+           "encoder jobs made JPEG files before. Writer: the pixels by GetDIBits, then the JPEG "
+           "writer into a file, as an encoder job makes them now.", "",
+           "| picture | GDI+ save | GDI+ bitmap + save | writer | GetDIBits + writer "
+           "| GetDIBits + writer / GDI+ save | GDI+ size | writer size | size writer / GDI+ |",
+           "|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for r in steps:
+        new = r["pixels"] + r["new_jpeg"]
+        out.append(f"| {r['picture']} | {r['jpeg']:.1f} | {r['convert'] + r['jpeg']:.1f} "
+                   f"| {r['new_jpeg']:.1f} | {new:.1f} | {new / r['jpeg']:.2f} "
+                   f"| {kib(r['jpeg_bytes'])} | {kib(r['new_jpeg_bytes'])} "
+                   f"| {r['new_jpeg_bytes'] / r['jpeg_bytes']:.3f} |")
+    out.append("")
+    out += ["## JPEG writer on fixed band counts, one image (mirelo_capture_bench.exe, ms)", "",
+            "| picture | 1 band | 2 bands | 4 bands | 8 bands |", "|---|---:|---:|---:|---:|"]
+    for r in steps:
+        out.append(f"| {r['picture']} | " + " | ".join(
+            f"{r['jpeg_bands'][b]:.1f}" for b in (1, 2, 4, 8)) + " |")
+    out.append("")
+    out += ["## JPEG: what GDI+ writes by default, and the writer's sizes beside it", "",
+            "GDI+'s file read marker by marker: the libjpeg quality whose scaled standard tables "
+            "come nearest to those of its DQT, and the subsampling of its frame. Then the JPEG writer's size on "
+            "the same capture at each quality and subsampling, as a ratio to GDI+'s size.", ""]
+    for r in steps:
+        g = r["gdiplus_jpeg"]
+        tables = (f"the tables of quality {g['quality']} ({g['differing']} of 128 entries "
+                  "differ)" if g["quality"] is not None else "no luminance and chrominance tables")
+        out.append(f"- {r['picture']}: GDI+ wrote {tables}, colour at {g['sampling']}, "
+                   f"{kib(r['jpeg_bytes'])}")
+    out.append("")
+    names = [r["picture"] for r in steps]
+    subs = (444, 422, 420)
+    out += ["| quality | " + " | ".join(f"{n} {s // 100}:{s // 10 % 10}:{s % 10}"
+                                        for n in names for s in subs) + " |",
+            "|---:|" + "---:|" * (len(names) * len(subs))]
+    for quality in sorted({q for r in steps for q, _ in r["jpeg_sizes"]}):
+        cells = [f"{r['jpeg_sizes'][(quality, sub)] / r['jpeg_bytes']:.2f}"
+                 for r in steps for sub in subs]
+        out.append(f"| {quality} | " + " | ".join(cells) + " |")
+    out.append("")
+    return out
+
+
+def report_peers(peers, latency, continuous):
+    out = ["## Mirelo beside scrot and ffmpeg (same pictures, same Xvfb, this run)", "",
+           "Mirelo: press → file of single shots (2.) and the rate reached in continuous mode "
+           "at 30 ms (3.). scrot and ffmpeg: the whole process's wall time, a median over "
+           f"its runs; ffmpeg's bursts: x11grab at {BURST_RATE}/s for {BURST_SECONDS} s, the "
+           "rate from the frames' file times. scrot writes JPEG at quality "
+           f"{SCROT_JPEG_QUALITY}, ffmpeg at -q:v {FFMPEG_JPEG_QSCALE}. Ratios below 1 (times) "
+           "and above 1 (rates) are Mirelo's lead.", "",
+           "| picture | what | Mirelo | peer | Mirelo / peer | peer's file |",
+           "|---|---|---:|---:|---:|---:|"]
+    press = {(r["picture"], r["format"]): r["total"] for r in latency}
+    rates = {(r["picture"], r["format"], r["threads"], r["interval"]): r["reached"]
+             for r in continuous}
+    for row in peers:
+        picture = row["picture"]
+        singles = (("PNG", "scrot PNG"), ("PNG", "ffmpeg PNG"), ("JPEG", "scrot JPEG"))
+        for fmt, tool in singles:
+            ms, size = row["single"][tool]
+            mine = press.get((picture, fmt))
+            ratio = f"{mine / ms:.2f} ×" if mine is not None else "–"
+            mirelo = f"{mine:.0f} ms" if mine is not None else "–"
+            out.append(f"| {picture} | {fmt} shot / {tool} | {mirelo} | {ms:.0f} ms | {ratio} "
+                       f"| {kib(size)} |")
+        for fmt, (frames, rate, size) in row["burst"].items():
+            for threads in (4, 1):
+                mine = rates.get((picture, fmt, threads, 30))
+                if mine is None:
+                    continue
+                out.append(f"| {picture} | {fmt} continuous 30 ms, {threads} encoders / ffmpeg "
+                           f"{fmt} burst ({frames} frames) | {mine:.1f} /s | {rate:.1f} /s "
+                           f"| {mine / rate:.2f} × | {kib(size)} |")
+    out.append("")
+    return out
+
+
+def report(options, steps, latency, continuous, peers, settings):
     out = ["# Mirelo benchmark", ""]
     out.append(f"{WIDTH} x {HEIGHT}, Wine {settings['wine']}, {settings['cpus']} CPUs, load "
                f"average {settings['load_before']:.1f} before and {settings['load_after']:.1f} "
@@ -654,6 +887,7 @@ def report(options, steps, latency, continuous, settings):
             out.append(f"| {r['picture']} | " + " | ".join(
                 f"{r['bands'][b]:.1f}" for b in (1, 2, 4, 8)) + " |")
         out.append("")
+        out += report_jpeg(steps)
     if latency:
         out += ["## Hotkey press to finished file (mirelo.exe, single shots, ms)", "",
                 "press → captured: until the capture time the program stamps on the file; "
@@ -666,28 +900,31 @@ def report(options, steps, latency, continuous, settings):
                        f"| {r['written']:.0f} | {r['total']:.0f} | {r['low']:.0f} … {r['high']:.0f} |")
         out.append("")
     if continuous:
-        out += [f"## Continuous mode, PNG, hotkey held {settings['hold']} s (mirelo.exe)", "",
+        out += [f"## Continuous mode, hotkey held {settings['hold']} s (mirelo.exe)", "",
                 "A fresh mirelo.exe for each series. Rate from the capture times stamped on the "
                 "files; files written at once from each file's birth and final time stamp; "
                 "memory from /proc/<pid>/status of mirelo.exe: resident size before the series "
                 "and its peak (VmHWM) during it.",
                 "",
-                "| picture | EncoderThreads | interval ms | shots | asked /s | reached /s "
-                "| reached / asked | median gap ms | most files written at once "
+                "| picture | format | EncoderThreads | interval ms | shots | asked /s "
+                "| reached /s | reached / asked | median gap ms | most files written at once "
                 "| RSS before MiB | peak MiB | peak − before MiB |",
-                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+                "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
         for r in continuous:
             mark = "" if r["fresh_peak"] else " (since start)"
             at_once = "?" if r["at_once"] is None else r["at_once"]
-            out.append(f"| {r['picture']} | {r['threads']} | {r['interval']} | {r['shots']} "
-                       f"| {r['asked']:.1f} | {r['reached']:.1f} | {r['reached'] / r['asked']:.2f} "
-                       f"| {r['gap']:.0f} | {at_once} | {r['idle_mib']:.0f} "
-                       f"| {r['peak_mib']:.0f}{mark} | {r['peak_mib'] - r['idle_mib']:.0f} |")
+            out.append(f"| {r['picture']} | {r['format']} | {r['threads']} | {r['interval']} "
+                       f"| {r['shots']} | {r['asked']:.1f} | {r['reached']:.1f} "
+                       f"| {r['reached'] / r['asked']:.2f} | {r['gap']:.0f} | {at_once} "
+                       f"| {r['idle_mib']:.0f} | {r['peak_mib']:.0f}{mark} "
+                       f"| {r['peak_mib'] - r['idle_mib']:.0f} |")
         out.append("")
         out.append(f"One {WIDTH} x {HEIGHT} image is {WIDTH * HEIGHT * 4 / 2**20:.1f} MiB in the "
                    f"screen's 32-bit format and {WIDTH * HEIGHT * 3 / 2**20:.1f} MiB as a 24-bit "
                    f"bitmap.")
         out.append("")
+    if peers:
+        out += report_peers(peers, latency, continuous)
     return "\n".join(out)
 
 
@@ -701,7 +938,13 @@ def main():
     parser.add_argument("--repeats", type=int, help="rounds of the step timings (25)")
     parser.add_argument("--presses", type=int, help="hotkey presses per picture and format (20)")
     parser.add_argument("--hold", type=float, help="seconds the hotkey is held per series (10)")
-    parser.add_argument("--only", choices=("options", "steps", "latency", "continuous"),
+    parser.add_argument("--size", default=f"{WIDTH}x{HEIGHT}",
+                        help="screen and pictures, WIDTHxHEIGHT (1920x1080)")
+    parser.add_argument("--series", help="continuous series, FORMAT:THREADS:INTERVAL,... "
+                        "(at 1920x1080 PNG with 1 and 4 threads at 30, 100 and 250 ms and JPEG "
+                        "with 1 and 4 at 30 ms; at other sizes PNG with 4 at 30 and 100 ms)")
+    parser.add_argument("--runs", type=int, help="runs of each peer's single shot (20)")
+    parser.add_argument("--only", choices=("options", "steps", "latency", "continuous", "peers"),
                         action="append",
                         help="run only this part (may be given more than once)")
     args = parser.parse_args()
@@ -713,9 +956,24 @@ def main():
             sys.exit(f"{build / exe} is missing: build the Windows tree first (tools/bench.sh)")
     if not (native_build / "png_options_bench").exists():
         sys.exit(f"{native_build / 'png_options_bench'} is missing: build it first (tools/bench.sh)")
-    only = set(args.only or ("options", "steps", "latency", "continuous"))
-    repeats, presses, hold = (5, 5, 3) if args.quick else (25, 20, 10)
+    for tool in ("scrot", "ffmpeg"):
+        if shutil.which(tool) is None:
+            sys.exit(f"{tool} is missing: install bench/packages.txt (tools/bench.sh does)")
+    try:
+        set_size(*(int(v) for v in args.size.lower().split("x")))
+        if args.series:
+            series = [(f.upper(), int(t), int(i)) for f, t, i in
+                      (item.split(":") for item in args.series.split(","))]
+        else:
+            series = SERIES_1080P if (WIDTH, HEIGHT) == (1920, 1080) else SERIES_OTHER_SIZES
+    except ValueError:
+        sys.exit("--size is WIDTHxHEIGHT, --series FORMAT:THREADS:INTERVAL,...")
+    if any(fmt not in FORMATS for fmt, _, _ in series):
+        sys.exit(f"--series: the formats are {', '.join(FORMATS)}")
+    only = set(args.only or ("options", "steps", "latency", "continuous", "peers"))
+    repeats, presses, hold, runs = (5, 5, 3, 5) if args.quick else (25, 20, 10, 20)
     repeats, presses, hold = args.repeats or repeats, args.presses or presses, args.hold or hold
+    runs = args.runs or runs
 
     out_dir.mkdir(parents=True, exist_ok=True)
     pictures_dir = out_dir / "pictures"
@@ -731,7 +989,7 @@ def main():
     # A signal ends the run through the finally below, which stops what was started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     signal.signal(signal.SIGHUP, lambda *_: sys.exit(129))
-    steps = latency = continuous = []
+    steps = latency = continuous = peers = []
     options = {}
     try:
         session.start()
@@ -743,13 +1001,15 @@ def main():
         if "latency" in only:
             latency = bench_latency(session, build, pictures, presses)
         if "continuous" in only:
-            continuous = bench_continuous(session, build, pictures, (30, 100, 250), (1, 4), hold)
+            continuous = bench_continuous(session, build, pictures, series, hold)
+        if "peers" in only:
+            peers = bench_peers(session, build, pictures, runs)
     except (BenchError, subprocess.SubprocessError) as error:
         sys.exit(f"bench: {error}")
     finally:
         session.stop()
     settings["load_after"] = os.getloadavg()[0]
-    text = report(options, steps, latency, continuous, settings)
+    text = report(options, steps, latency, continuous, peers, settings)
     (out_dir / "bench_results.md").write_text(text, encoding="utf-8")
     print(text)
     log(f"written to {out_dir / 'bench_results.md'}")

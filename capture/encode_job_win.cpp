@@ -7,10 +7,8 @@
 #include <shlobj.h>
 
 #include "capture/image_pixels_win.h"
-#include "encode/file_sink_win.h"
-#include "encode/image_encoding_win.h"
+#include "encode/jpeg_file_win.h"
 #include "encode/png_file_win.h"
-#include "framework/gdiplus_win.h"
 #include "framework/thread_win.h"
 #include "resources/resource.h"
 #include "shots/shot_file_win.h"
@@ -19,23 +17,24 @@
 
 namespace {
 
-// The job's image as a PNG by our own writer, which is several times faster than GDI+'s.
-bool SavePng(EncodeJob& job, ShotFile& file) {
+// The job's image by the program's own writers, PNG on zlib and JPEG on libjpeg-turbo, both in
+// bands side by side and several times faster than GDI+'s. The frame's encoder slot that the job
+// names tells the format. Neither writer needs GDI+, so a slot whose GDI+ encoder was not found at
+// start-up writes all the same; a job that names no slot of its frame has no encoder and fails.
+bool SaveImage(EncodeJob& job, ShotFile& file) {
+    const bool png = job.EncoderClsid == &job.Owner->PngEncoderClsid;
+    const bool jpeg = job.EncoderClsid == &job.Owner->JpegEncoderClsid;
+    if (!png && !jpeg) {
+        return false;
+    }
     const ImagePixels pixels(job.Image.get());
     // The screen-format image is no longer needed; let it go before the slow encoding.
     job.Image.reset();
-    return pixels.Rows().Top != nullptr && WritePngFile(pixels.Rows(), file.Handle());
-}
-
-// The job's image through GDI+ with the job's encoder; every GDI+ object is gone on return.
-bool SaveWithGdiplus(EncodeJob& job, ShotFile& file) {
-    const CBMDC* image = job.Image.get();
-    fw::UniqueGdipBitmap bitmap =
-        image != nullptr ? CopyTo24BitBitmap(image->MemoryDC, image->Width, image->Height)
-                         : fw::UniqueGdipBitmap();
-    job.Image.reset();
-    FileSink sink(file.Handle());
-    return bitmap && SaveBitmap(bitmap.get(), job.EncoderClsid, sink);
+    if (pixels.Rows().Top == nullptr) {
+        return false;
+    }
+    return png ? WritePngFile(pixels.Rows(), file.Handle())
+               : WriteJpegFile(pixels.Rows(), file.Handle());
 }
 
 // Writes the job's file and reports it.
@@ -43,9 +42,7 @@ void WriteShot(EncodeJob& job, HWND window) {
     // Whatever fails, the temporary file goes with `file`, and a file that was there under the
     // shot name before is left as it was.
     ShotFile file(job.Path);
-    const bool png = job.EncoderClsid == &job.Owner->PngEncoderClsid;
-    const bool saved = file.IsOpen() && (png ? SavePng(job, file) : SaveWithGdiplus(job, file)) &&
-                       file.Commit(job.CaptureTime);
+    const bool saved = file.IsOpen() && SaveImage(job, file) && file.Commit(job.CaptureTime);
     if (!saved) {
         ::PostMessageW(window, WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
         return;

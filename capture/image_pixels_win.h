@@ -1,6 +1,7 @@
 #pragma once
 // A captured image's pixels in the form every encoder takes them: 32 bits, top-down.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -11,10 +12,15 @@ class ImagePixels {
   public:
     // Empty when the image has no bitmap or GDI cannot hand its pixels out.
     explicit ImagePixels(const CBMDC* image);
+    ImagePixels(const ImagePixels&) = delete;
+    ImagePixels& operator=(const ImagePixels&) = delete;
+    // The buffer is kept for the next image (capture/image_pixels_win.cpp says why).
+    ~ImagePixels();
     PixelRows Rows() const;
 
   private:
     std::unique_ptr<uint8_t[]> bytes_;
+    size_t capacity_ = 0;
     int width_ = 0;
     int height_ = 0;
 };

@@ -9,3 +9,5 @@ set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Packages' CMake files too, so that a Linux build of a library is never taken for Windows'.
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,6 +1,7 @@
 #pragma once
-// The steps of writing an image file that the encoder jobs take, shared with whatever else
-// needs them to be exactly the same (the start-up's encoder lookup, the benchmark).
+// GDI+'s image encoders: the lookup that the frame makes at start-up, and the 24-bit copy and
+// save by which encoder jobs wrote their files before the program's own writers took over,
+// kept so that the benchmark measures those writers beside them.
 
 #include <windows.h>
 

@@ -13,7 +13,8 @@ inline constexpr int MAX_BANDS = 8;
 
 // Bands for an image of `height` rows when `busy` threads are deflating already: one for each
 // core that is free, within the limits above, and always at least the encoder thread's own.
-int PngBandCount(int cores, int busy, int height);
+// Bands of fewer than `leastRows` rows are not made.
+int PngBandCount(int cores, int busy, int height, int leastRows = MIN_BAND_ROWS);
 
 // The threads that deflate, across every encoder job of the process.
 class BandBudget {
@@ -22,8 +23,9 @@ class BandBudget {
     BandBudget(const BandBudget&) = delete;
     BandBudget& operator=(const BandBudget&) = delete;
 
-    // Counts the threads of one image from now on and returns its band count, at least 1.
-    int Take(int height);
+    // Counts the threads of one image from now on and returns its band count, at least 1, for
+    // bands of `leastRows` rows or more.
+    int Take(int height, int leastRows = MIN_BAND_ROWS);
     // The image's threads have ended.
     void Give(int bands) { busy_.fetch_sub(bands); }
     int Busy() const { return busy_.load(); }

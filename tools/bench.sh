@@ -8,6 +8,9 @@
 # starts its own Xvfb, Wine prefix and desktop and stops exactly those at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# What the builds and the program under Wine need, then the tools measured beside it.
+"$root/tools/install_packages.sh"
+"$root/tools/install_packages.sh" "$root/bench/packages.txt"
 build=${MIRELO_BENCH_BUILD:-$root/build/bench-win}
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null

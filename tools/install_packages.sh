@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs the packages of tools/packages.txt that are missing. As root it uses apt-get
-# directly, otherwise sudo when it can; without either it names what is missing and fails.
+# Installs the packages of a list that are missing: tools/packages.txt, or the list given
+# (bench/packages.txt for the benchmark). As root it uses apt-get directly, otherwise sudo
+# when it can; without either it names what is missing and fails.
+#
+#   tools/install_packages.sh [LIST]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$here/packages.txt" | grep -v '^$')
+list=${1:-$here/packages.txt}
+mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "$list" | grep -v '^$')
 
 missing=()
 for package in "${wanted[@]}"; do

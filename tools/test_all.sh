@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both builds and runs every check:
-#   1. build build/native (unit tests) and build/windows (mirelo.exe, Windows tests)
+#   1. build build/native (unit tests) and build/windows (mirelo.exe, Windows tests); check
+#      that mirelo.exe imports no DLL beyond Windows' own (tools/check_imports.sh)
 #   2. the release: installer and portable zip in build/dist (tools/package.sh)
 #   3. clang-format 14 over every *.h / *.cpp outside build/
 #   4. unit tests (native ctest)
@@ -69,6 +70,13 @@ else
 fi
 
 if [[ $windows_ok == 1 ]]; then
+    echo "== imports"
+    if tools/check_imports.sh "$windows/mirelo.exe"; then
+        note "imports" 1 0
+    else
+        note "imports" 0 1
+    fi
+
     echo "== package"
     if MIRELO_WINDOWS_BUILD="$windows" MIRELO_DIST_DIR="$dist" tools/package.sh; then
         note "package" 1 0

@@ -257,8 +257,11 @@ class HotKeyTest(HotKeyUser, MireloTestCase):
         before = self.screen.screenshot()
         self.keyboard.key(HOTKEY)
         path = self.wait_for_shot(0, "jpg")
-        self.assertTrue(path.read_bytes().startswith(JPEG_START))
-        image = Image.load(path)
+        blob = path.read_bytes()
+        self.assertTrue(blob.startswith(JPEG_START))
+        # Every warning of ImageMagick's decoder counts as a failure.
+        image = Image.decode(blob, "jpg")
+        self.assertIsNotNone(image, "ImageMagick warns about the file or cannot read it")
         self.assertEqual((image.width, image.height), (before.width, before.height))
         # Lossy, but the picture is the screen's.
         mean = sum(abs(a - b) for a, b in zip(image.data, before.data)) / len(image.data)

@@ -41,3 +41,26 @@ TEST(PngBands, JobsTogetherTakeNoMoreThreadsThanThereAreCores) {
     EXPECT_EQ(budget.Take(MIN_BAND_ROWS * 2), 2);
     EXPECT_EQ(budget.Busy(), 12 - MAX_BANDS + 1 + 2);
 }
+
+TEST(PngBands, BandsOfAtLeastTheRowsAskedFor) {
+    struct Case {
+        int cores;
+        int busy;
+        int height;
+        int leastRows;
+        int bands;
+    };
+    const Case cases[] = {
+        {16, 0, 1080, 512, 2},       {16, 0, 2160, 512, 4},  {16, 0, 1023, 512, 1},
+        {16, 0, 511, 512, 1},        {16, 14, 2160, 512, 2}, {16, 0, 100000, 512, MAX_BANDS},
+        {16, 0, 1080, 0, MAX_BANDS},  // no least: every row could be a band
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PngBandCount(c.cores, c.busy, c.height, c.leastRows), c.bands)
+            << c.cores << " cores, " << c.busy << " busy, " << c.height << " rows, at least "
+            << c.leastRows;
+    }
+    BandBudget budget(6);
+    EXPECT_EQ(budget.Take(2160, 512), 4);
+    EXPECT_EQ(budget.Take(2160, 512), 2) << "the cores that are left";
+}

@@ -1,11 +1,12 @@
-// Encoder jobs and the capture worker writing real files: the 24-bit PNG and JPEG they produce,
-// the capture time on the file, the reports posted to the frame, the clean-up after a failed
-// save, and a name that is taken already.
+// Encoder jobs and the capture worker writing real files: the 24-bit PNG and JPEG they produce
+// (exactly the pixels, and close to them), the capture time on the file, the reports posted to the
+// frame, the clean-up after a failed save, and a name that is taken already.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -51,6 +52,16 @@ constexpr COLORREF LEFT_COLOUR = RGB(200, 30, 40);
 constexpr COLORREF RIGHT_COLOUR = RGB(20, 60, 220);
 // JPEG is lossy; the middle of a flat half comes back close to its colour.
 constexpr int JPEG_TOLERANCE = 24;
+// JPEG's own limit is 65535; libjpeg's 65500.
+constexpr int JPEG_MOST_PIXELS_ACROSS = 65500;
+// Quality 75 at 4:2:0 keeps a smooth picture within a level or two of every byte and the
+// brightness of noise within a few levels: decoded by GDI+, 43 dB for the gradient below and
+// 28 dB for the noise. The bounds leave room for other decoders' rounding, and lie well above
+// what the faults of handing over the rows give: red and blue swapped 5 to 14 dB, noise one
+// pixel or one row off 8 to 13 dB. At 4:2:0 the colour of noise is kept only on average, so
+// there the brightness is compared.
+constexpr double JPEG_SMOOTH_BOUND_DB = 36;
+constexpr double JPEG_NOISE_BOUND_DB = 24;
 
 enum class Kind { PNG, JPEG };
 
@@ -422,6 +433,8 @@ TEST_F(EncodeJobTest, APngShotHoldsExactlyThePixelsOfItsImage) {
     const Case cases[] = {
         {"noise, 61 x 37", NoiseImage(61, 37)},
         {"the screen", CaptureDesktop()},
+        // In the buffer that the screen's pixels were in, which is kept for the next image.
+        {"noise, 59 x 41, after the screen", NoiseImage(59, 41)},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.image && c.image->MemoryDC != nullptr) << c.name;
@@ -447,23 +460,137 @@ TEST_F(EncodeJobTest, APngShotHoldsExactlyThePixelsOfItsImage) {
     }
 }
 
+// Peak signal-to-noise ratio in dB of equally long byte strings; infinite when they are equal.
+double Psnr(const std::vector<unsigned char>& expected, const std::vector<unsigned char>& actual) {
+    double squares = 0;
+    for (size_t i = 0; i < std::min(expected.size(), actual.size()); ++i) {
+        const double d = double(expected[i]) - double(actual[i]);
+        squares += d * d;
+    }
+    if (squares == 0) {
+        return INFINITY;
+    }
+    return 10 * std::log10(255.0 * 255.0 * double(expected.size()) / squares);
+}
+
+// The brightness of each pixel of blue, green, red bytes, by JFIF's formula.
+std::vector<unsigned char> Luma(const BgrPixels& bgr) {
+    std::vector<unsigned char> luma;
+    for (size_t i = 0; i + 2 < bgr.size(); i += 3) {
+        const double y = 0.114 * bgr[i] + 0.587 * bgr[i + 1] + 0.299 * bgr[i + 2];
+        luma.push_back(static_cast<unsigned char>(std::clamp(std::lround(y), 0L, 255L)));
+    }
+    return luma;
+}
+
+// Light falling smoothly across the picture, as on a photograph's sky.
+ImagePtr GradientImage(int width, int height) {
+    auto image = std::make_shared<CBMDC>();
+    if (!image->Create(width, height)) {
+        return nullptr;
+    }
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto r = static_cast<uint32_t>(40 + x * 150 / width);
+            const auto g = static_cast<uint32_t>(70 + y * 120 / height);
+            const auto b = static_cast<uint32_t>(220 - (x + y) * 100 / (width + height));
+            pixels.push_back((r << 16) | (g << 8) | b);
+        }
+    }
+    const BITMAPINFO format = TopDown32(width, height);
+    ::SetDIBits(image->MemoryDC, image->Bitmap, 0, height, pixels.data(), &format, DIB_RGB_COLORS);
+    return image;
+}
+
+TEST_F(EncodeJobTest, AJpegShotDecodesCloseToItsImageAndCarriesTheCaptureTime) {
+    enum class Compared { Bgr, Luma };
+    struct Case {
+        const char* name;
+        ImagePtr image;
+        Compared compared;
+        double bound;
+        bool gdiplusEncoderFound;
+    };
+    const Case cases[] = {
+        {"gradient, 61 x 37", GradientImage(61, 37), Compared::Bgr, JPEG_SMOOTH_BOUND_DB, true},
+        {"noise, 61 x 37", NoiseImage(61, 37), Compared::Luma, JPEG_NOISE_BOUND_DB, true},
+        // Tall enough for bands side by side.
+        {"gradient, 320 x 300", GradientImage(320, 300), Compared::Bgr, JPEG_SMOOTH_BOUND_DB, true},
+        // GDI+ no longer writes any shot: without its JPEG encoder the frame writes JPEG all
+        // the same.
+        {"gradient, GDI+ without a JPEG encoder", GradientImage(61, 37), Compared::Bgr,
+         JPEG_SMOOTH_BOUND_DB, false},
+    };
+    const CLSID found = frame->JpegEncoderClsid;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.image && c.image->MemoryDC != nullptr) << c.name;
+        frame->JpegEncoderClsid = c.gdiplusEncoderFound ? found : CLSID{};
+        const UINT width = static_cast<UINT>(c.image->Width);
+        const UINT height = static_cast<UINT>(c.image->Height);
+        const BgrPixels expected = PixelsOf(*c.image);
+        ASSERT_EQ(expected.size(), size_t{3} * width * height) << c.name;
+        const std::wstring path = scratch / L"close.jpg";
+        Hand(NewJob(path, &frame->JpegEncoderClsid, c.image));
+
+        const std::vector<Posted> reports = Reports();
+        ASSERT_EQ(reports.size(), 1u) << c.name;
+        EXPECT_EQ(reports[0].message, WM_SHOT_SAVED) << c.name;
+        EXPECT_EQ(NamesIn(scratch.Path()), std::vector<std::wstring>{L"close.jpg"}) << c.name;
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        ASSERT_TRUE(::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+        EXPECT_EQ(Ticks(data.ftLastWriteTime), Ticks(KnownPastTime())) << c.name;
+        EXPECT_EQ(Ticks(data.ftLastAccessTime), Ticks(KnownPastTime())) << c.name;
+        EXPECT_EQ(Ticks(data.ftCreationTime), Ticks(KnownPastTime())) << c.name;
+
+        const std::optional<BgrPixels> decoded = DecodePixels(path, width, height);
+        ASSERT_TRUE(decoded.has_value()) << c.name;
+        ASSERT_EQ(decoded->size(), expected.size()) << c.name;
+        const double psnr = c.compared == Compared::Bgr ? Psnr(expected, *decoded)
+                                                        : Psnr(Luma(expected), Luma(*decoded));
+        EXPECT_GE(psnr, c.bound) << c.name;
+        ASSERT_TRUE(::DeleteFileW(path.c_str()));
+    }
+    frame->JpegEncoderClsid = found;
+}
+
 TEST_F(EncodeJobTest, AFailedSaveReportsAndLeavesNoFile) {
     static const CLSID noEncoder{};
+    enum class Picture { TwoColours, Empty, TooWideForJpeg };
     struct Case {
         const char* name;
         std::wstring path;
         const CLSID* encoder;
-        bool emptyImage;
+        Picture picture;
     };
     const Case cases[] = {
-        {"missing folder", scratch / L"gone\\shot.png", &frame->PngEncoderClsid, false},
-        {"no encoder", scratch / L"shot.png", &noEncoder, false},
-        {"no encoder, jpeg name", scratch / L"shot.jpg", &noEncoder, false},
-        {"empty image", scratch / L"empty.png", &frame->PngEncoderClsid, true},
+        {"missing folder", scratch / L"gone\\shot.png", &frame->PngEncoderClsid,
+         Picture::TwoColours},
+        {"missing folder, jpeg", scratch / L"gone\\shot.jpg", &frame->JpegEncoderClsid,
+         Picture::TwoColours},
+        {"no encoder", scratch / L"shot.png", &noEncoder, Picture::TwoColours},
+        {"no encoder, jpeg name", scratch / L"shot.jpg", &noEncoder, Picture::TwoColours},
+        {"empty image", scratch / L"empty.png", &frame->PngEncoderClsid, Picture::Empty},
+        {"empty image, jpeg", scratch / L"empty.jpg", &frame->JpegEncoderClsid, Picture::Empty},
+        // The JPEG library refuses it once the temporary file is there, by its own error path.
+        {"too wide for jpeg", scratch / L"wide.jpg", &frame->JpegEncoderClsid,
+         Picture::TooWideForJpeg},
     };
     for (const Case& c : cases) {
-        ImagePtr image = c.emptyImage ? std::make_shared<CBMDC>() : TwoColourImage();
-        ASSERT_TRUE(image);
+        ImagePtr image;
+        switch (c.picture) {
+            case Picture::TwoColours:
+                image = TwoColourImage();
+                break;
+            case Picture::Empty:
+                image = std::make_shared<CBMDC>();
+                break;
+            case Picture::TooWideForJpeg:
+                image = std::make_shared<CBMDC>();
+                ASSERT_TRUE(image->Create(JPEG_MOST_PIXELS_ACROSS + 1, 2));
+                break;
+        }
+        ASSERT_TRUE(image) << c.name;
         Hand(NewJob(c.path, c.encoder, std::move(image)));
 
         const std::vector<Posted> reports = Reports();

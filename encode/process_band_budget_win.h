@@ -1,0 +1,7 @@
+#pragma once
+// The one band budget of the process: every encoder job, PNG or JPEG, shares the machine's
+// cores through it.
+
+#include "encode/png_bands.h"
+
+BandBudget& ProcessBandBudget();
