@@ -11,7 +11,7 @@
 #
 # No time: the linker writes no time stamp into the program's PE header. The times that the
 # release itself carries (the installed file's, the zip's entries') come from SOURCE_DATE_EPOCH
-# in tools/package.sh; GCC takes __DATE__ and __TIME__ from it as well.
+# in tools/package.sh, which exports it, so that GCC takes __DATE__ and __TIME__ from it as well.
 set(MIRELO_PATH_MAP_FLAGS
     "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build")
 string(APPEND CMAKE_C_FLAGS " ${MIRELO_PATH_MAP_FLAGS}")
