@@ -14,6 +14,8 @@
 ;                 it replaces.
 ;   /D=FOLDER     another folder to install into (NSIS's own; it must come last).
 ; The uninstaller takes /S as well; it is registered as the quiet uninstall string.
+; Silently, both end with 0 when they are done and with 2 when they stopped without changing
+; anything; a Mirelo that they had ended by then is started again (docs/guide-ja.md).
 
 !ifndef VERSION
   !error "VERSION is not defined (tools/package.sh defines it)"
@@ -56,7 +58,21 @@ SetCompressor /SOLID lzma
 ; exit command does: it waits for the files that are being written, then removes its tray icon.
 !define FRAME_CLASS "MireloMainFrame"
 !define SYNCHRONIZE 0x00100000
+!define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
 !define WAIT_TIMEOUT 258
+!define INFINITE -1
+!define MOVEFILE_REPLACE_EXISTING 1
+!define MOVEFILE_WRITE_THROUGH 8
+; sizeof(STARTUPINFOW) and sizeof(PROCESS_INFORMATION) in a 64-bit process.
+!define STARTUPINFO_SIZE 104
+!define PROCESS_INFORMATION_SIZE 24
+; The new program file is written beside the old one and renamed over it, so that a write that
+; fails leaves the old program whole, to be started again.
+!define NEW_PROGRAM_FILE "mirelo.exe.new"
+; Setup and the uninstaller run themselves again with these options to start a Mirelo that they
+; had asked to end once it has ended (see RestartEndedProgram). Not meant for users.
+!define RESTART_HANDLE_OPTION "/RESTARTAFTER="
+!define RESTART_PROGRAM_OPTION "/RESTARTPROGRAM="
 ; How long one wait for the program's end may take before the user is asked.
 !define END_WAIT_MILLISECONDS 30000
 !define END_POLL_MILLISECONDS 100
@@ -70,7 +86,16 @@ OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Mirelo"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 
+; 1 once a running Mirelo has been asked to end.
 Var EndedRunningProgram
+; Where the Mirelo that was asked to end runs from, and a handle of its process that a process
+; started by this one inherits; empty and 0 while unknown.
+Var EndedProgramPath
+Var EndedProgramProcess
+; 1 once RestartEndedProgram has done what it could.
+Var RestartHandled
+; What RestartEndedProgram did, in a sentence for the user.
+Var RestartOutcome
 
 ; --- Pages ------------------------------------------------------------------------------------
 
@@ -179,6 +204,18 @@ LangString ^ErrorDecompressing ${LANG_JAPANESE} "データを展開できませ�
 LangString ^ErrorWriting ${LANG_JAPANESE} "展開: ファイルに書き込めません: "
 LangString ^InvalidOpcode ${LANG_JAPANESE} "セットアップのファイルが壊れています: 無効な命令です。"
 
+; --- What setup and the uninstaller say when they stop after ending Mirelo ----------------------
+
+LangString ProgramNotEndingInstall ${LANG_JAPANESE} "Mirelo が終了しません。$\r$\n$\r$\n画像の書き込みが続いているか、連写のホットキーが押されたままです。ホットキーを離してから［再試行］を押してください。$\r$\n$\r$\n［キャンセル］を押すとインストールを中止します。Mirelo は終了したあとで、もう一度起動します。"
+LangString ProgramNotEndingUninstall ${LANG_JAPANESE} "Mirelo が終了しません。$\r$\n$\r$\n画像の書き込みが続いているか、連写のホットキーが押されたままです。ホットキーを離してから［再試行］を押してください。$\r$\n$\r$\n［キャンセル］を押すとアンインストールを中止します。Mirelo は終了したあとで、もう一度起動します。"
+LangString InstallStopped ${LANG_JAPANESE} "インストールを中止しました。"
+LangString UninstallStopped ${LANG_JAPANESE} "アンインストールを中止しました。"
+LangString ProgramNotReplaced ${LANG_JAPANESE} "Mirelo を新しいものに置き換えられませんでした。"
+LangString ProgramNotRemoved ${LANG_JAPANESE} "Mirelo を削除できませんでした。"
+LangString ProgramRestarted ${LANG_JAPANESE} "Mirelo をもう一度起動しました。"
+LangString ProgramRestartsWhenEnded ${LANG_JAPANESE} "Mirelo は終了したあとで、もう一度起動します。"
+LangString ProgramNotRestarted ${LANG_JAPANESE} "Mirelo をもう一度起動できませんでした。お手数ですが、ご自分で起動してください。"
+
 ; --- Version information of the setup program ---------------------------------------------------
 
 VIProductVersion "${VERSION}"
@@ -195,8 +232,9 @@ VIAddVersionKey /LANG=${LANG_JAPANESE} "LegalCopyright" "© ${PUBLISHER}"
 ; Asks every running Mirelo of this desktop to end, as its exit command does, and waits until its
 ; process is gone, so that the program file is free. A program that does not end in time (a
 ; series whose hotkey is still held, say) leaves the choice to the user; silently, or when the
-; user gives up, setup stops without changing anything.
-!macro END_RUNNING_PROGRAM prefix
+; user gives up, nothing is changed and the Mirelo that was asked to end is started again
+; (RestartEndedProgram). It remembers where that Mirelo runs from before it asks it to end.
+!macro END_RUNNING_PROGRAM prefix not_ending stopped
 Function ${prefix}EndRunningProgram
   Push $0
   Push $1
@@ -210,8 +248,21 @@ Function ${prefix}EndRunningProgram
     ${EndIf}
     DetailPrint "動いている Mirelo を終了しています…"
     System::Call "user32::GetWindowThreadProcessId(p r0, *i .r1) i"
-    System::Call "kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i r1) p .r2"
+    ; Inheritable: a process that starts the program again once it has ended waits on it.
+    System::Call "kernel32::OpenProcess(i ${SYNCHRONIZE}|${PROCESS_QUERY_LIMITED_INFORMATION}, i 1, i r1) p .r2"
+    ${If} $2 != 0
+    ${AndIf} $EndedProgramPath == ""
+      System::Call "kernel32::QueryFullProcessImageNameW(p r2, i 0, w .r3, *i ${NSIS_MAX_STRLEN}) i .r4"
+      ${If} $4 != 0
+        StrCpy $EndedProgramPath $3
+      ${EndIf}
+    ${EndIf}
+    ${If} $EndedProgramProcess != 0
+      System::Call "kernel32::CloseHandle(p $EndedProgramProcess)"
+    ${EndIf}
+    StrCpy $EndedProgramProcess $2
     System::Call "user32::PostMessageW(p r0, i ${WM_CLOSE}, p 0, p 0) i"
+    StrCpy $EndedRunningProgram 1
     ${Do}
       ${If} $2 != 0
         System::Call "kernel32::WaitForSingleObject(p r2, i ${END_WAIT_MILLISECONDS}) i .r3"
@@ -230,13 +281,11 @@ Function ${prefix}EndRunningProgram
       ${If} $3 != ${WAIT_TIMEOUT}
         ${Break}
       ${EndIf}
-      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Mirelo が終了しません。$\r$\n$\r$\n画像の書き込みが続いているか、連写のホットキーが押されたままです。ホットキーを離してから［再試行］を押してください。［キャンセル］を押すと、何も変えずに中止します。" /SD IDCANCEL IDRETRY retry
-      System::Call "kernel32::CloseHandle(p r2)"
-      Abort "Mirelo が終了しないため、中止しました。"
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(${not_ending})" /SD IDCANCEL IDRETRY retry
+      Call ${prefix}RestartEndedProgram
+      Abort "$(${stopped})$RestartOutcome"
       retry:
     ${Loop}
-    System::Call "kernel32::CloseHandle(p r2)"
-    StrCpy $EndedRunningProgram 1
   ${Loop}
   Pop $4
   Pop $3
@@ -246,8 +295,97 @@ Function ${prefix}EndRunningProgram
 FunctionEnd
 !macroend
 
-!insertmacro END_RUNNING_PROGRAM ""
-!insertmacro END_RUNNING_PROGRAM "un."
+; After setup or the uninstaller stopped without replacing or removing the program, the user
+; gets back the Mirelo that was asked to end, from where it ran: at once when it has ended, or,
+; while it is still finishing its files or waiting for its hotkey to be let go, as soon as it
+; ends. For that, this program runs itself again with the process handle to inherit; that
+; second run waits, starts Mirelo and ends, without a window (RESTART_WHEN_ASKED). Sets
+; RestartOutcome to what was done; once only.
+!macro RESTART_ENDED_PROGRAM prefix in_place
+Function ${prefix}RestartEndedProgram
+  ${If} $EndedRunningProgram != 1
+  ${OrIf} $RestartHandled == 1
+    Return
+  ${EndIf}
+  StrCpy $RestartHandled 1
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  StrCpy $RestartOutcome "$(ProgramNotRestarted)"
+  StrCpy $0 $EndedProgramPath
+  ${If} $0 == ""
+    ; Where it ran is unknown only without a handle of its process: the installed one.
+    StrCpy $0 "$INSTDIR\${PROGRAM_FILE}"
+  ${EndIf}
+  ${If} $EndedProgramProcess != 0
+    System::Call "kernel32::WaitForSingleObject(p $EndedProgramProcess, i 0) i .r1"
+  ${Else}
+    FindWindow $1 "${FRAME_CLASS}"
+    ${If} $1 != 0
+      StrCpy $1 ${WAIT_TIMEOUT}
+    ${EndIf}
+  ${EndIf}
+  ${If} $1 == ${WAIT_TIMEOUT}
+  ${AndIf} $EndedProgramProcess != 0
+    System::Alloc ${STARTUPINFO_SIZE}
+    Pop $2
+    System::Call "*$2(i ${STARTUPINFO_SIZE})"
+    System::Alloc ${PROCESS_INFORMATION_SIZE}
+    Pop $3
+    StrCpy $4 '"$EXEPATH" ${RESTART_HANDLE_OPTION}$EndedProgramProcess ${RESTART_PROGRAM_OPTION}"$0"${in_place}'
+    System::Call "kernel32::CreateProcessW(p 0, w r4, p 0, p 0, i 1, i 0, p 0, p 0, p r2, p r3) i .r1"
+    ${If} $1 != 0
+      System::Call "*$3(p .r1, p .r4)"
+      System::Call "kernel32::CloseHandle(p r1)"
+      System::Call "kernel32::CloseHandle(p r4)"
+      StrCpy $RestartOutcome "$(ProgramRestartsWhenEnded)"
+    ${EndIf}
+    System::Free $2
+    System::Free $3
+  ${ElseIf} $1 != ${WAIT_TIMEOUT}
+  ${AndIf} ${FileExists} $0
+    ${GetParent} $0 $1
+    SetOutPath $1
+    ClearErrors
+    Exec '"$0"'
+    ${IfNot} ${Errors}
+      StrCpy $RestartOutcome "$(ProgramRestarted)"
+    ${EndIf}
+  ${EndIf}
+  DetailPrint $RestartOutcome
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+!macroend
+
+; The second run of RestartEndedProgram: with its options on the command line ($0), waits for the
+; process of the handle it inherited, starts the program and ends.
+!macro RESTART_WHEN_ASKED
+  ClearErrors
+  ${GetOptions} $0 "${RESTART_HANDLE_OPTION}" $1
+  ${IfNot} ${Errors}
+    ${GetOptions} $0 "${RESTART_PROGRAM_OPTION}" $2
+    System::Call "kernel32::WaitForSingleObject(p $1, i ${INFINITE}) i"
+    System::Call "kernel32::CloseHandle(p $1)"
+    ${GetParent} $2 $3
+    SetOutPath $3
+    Exec '"$2"'
+    SetErrorLevel 0
+    Quit
+  ${EndIf}
+!macroend
+
+!insertmacro RESTART_ENDED_PROGRAM "" ""
+; Run in place: a copy in the temporary folder, as the uninstaller otherwise makes of itself,
+; would not inherit the handle.
+!insertmacro RESTART_ENDED_PROGRAM "un." " _?=$INSTDIR"
+!insertmacro END_RUNNING_PROGRAM "" ProgramNotEndingInstall InstallStopped
+!insertmacro END_RUNNING_PROGRAM "un." ProgramNotEndingUninstall UninstallStopped
 
 ; --- The uninstaller's confirmation page ----------------------------------------------------
 
@@ -326,7 +464,23 @@ Section "Mirelo 本体" SectionProgram
   SetShellVarContext current
   Call EndRunningProgram
   SetOutPath "$INSTDIR"
-  File "/oname=${PROGRAM_FILE}" "${PROGRAM}"
+  Delete "$INSTDIR\${NEW_PROGRAM_FILE}"
+  ClearErrors
+  File "/oname=${NEW_PROGRAM_FILE}" "${PROGRAM}"
+  ${If} ${Errors}
+  ${OrIfNot} ${FileExists} "$INSTDIR\${NEW_PROGRAM_FILE}"
+    Delete "$INSTDIR\${NEW_PROGRAM_FILE}"
+    DetailPrint "$(ProgramNotReplaced)"
+    Call RestartEndedProgram
+    Abort "$(InstallStopped)$RestartOutcome"
+  ${EndIf}
+  System::Call "kernel32::MoveFileExW(w '$INSTDIR\${NEW_PROGRAM_FILE}', w '$INSTDIR\${PROGRAM_FILE}', i ${MOVEFILE_REPLACE_EXISTING}|${MOVEFILE_WRITE_THROUGH}) i .r0"
+  ${If} $0 == 0
+    Delete "$INSTDIR\${NEW_PROGRAM_FILE}"
+    DetailPrint "$(ProgramNotReplaced)"
+    Call RestartEndedProgram
+    Abort "$(InstallStopped)$RestartOutcome"
+  ${EndIf}
   WriteUninstaller "$INSTDIR\${UNINSTALLER_FILE}"
   CreateShortcut "${SHORTCUT}" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0 \
       SW_SHOWNORMAL "" "タスクトレイからスクリーンショットを撮る"
@@ -356,8 +510,11 @@ SectionEnd
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Function .onInit
-  StrCpy $EndedRunningProgram 0
   ${GetParameters} $0
+  !insertmacro RESTART_WHEN_ASKED
+  StrCpy $EndedRunningProgram 0
+  StrCpy $EndedProgramProcess 0
+  StrCpy $RestartHandled 0
   ClearErrors
   ${GetOptions} $0 "/NOAUTOSTART" $1
   ${IfNot} ${Errors}
@@ -382,11 +539,24 @@ Function .onInstSuccess
   ${EndIf}
 FunctionEnd
 
+; Whatever made the installation stop (the user's abort of a file that cannot be written among
+; it), the Mirelo that was asked to end runs again.
+Function .onInstFailed
+  Call RestartEndedProgram
+FunctionEnd
+
 ; --- Uninstallation ---------------------------------------------------------------------------
 
 Section "Uninstall"
   SetShellVarContext current
   Call un.EndRunningProgram
+  ; The program first: when it cannot go (another program holds its file), nothing else goes.
+  Delete "$INSTDIR\${PROGRAM_FILE}"
+  ${If} ${FileExists} "$INSTDIR\${PROGRAM_FILE}"
+    DetailPrint "$(ProgramNotRemoved)"
+    Call un.RestartEndedProgram
+    Abort "$(UninstallStopped)$RestartOutcome"
+  ${EndIf}
   ; The stored settings go as with the settings dialog's delete-at-exit box: the program's key,
   ; and the company key when no other program's key is left in it. The shots and the save
   ; folder are the user's and stay.
@@ -394,7 +564,6 @@ Section "Uninstall"
   DeleteRegKey /ifempty HKCU "${COMPANY_KEY}"
   DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
   Delete "${SHORTCUT}"
-  Delete "$INSTDIR\${PROGRAM_FILE}"
   Delete "$INSTDIR\${UNINSTALLER_FILE}"
   ; Only when empty: whatever else the user keeps in the folder stays.
   RMDir "$INSTDIR"
@@ -403,5 +572,13 @@ Section "Uninstall"
 SectionEnd
 
 Function un.onInit
+  ${GetParameters} $0
+  !insertmacro RESTART_WHEN_ASKED
   StrCpy $EndedRunningProgram 0
+  StrCpy $EndedProgramProcess 0
+  StrCpy $RestartHandled 0
+FunctionEnd
+
+Function un.onUninstFailed
+  Call un.RestartEndedProgram
 FunctionEnd

@@ -2,7 +2,9 @@
 # Installs what is missing, builds both builds and runs every check:
 #   1. build build/native (unit tests) and build/windows (mirelo.exe, Windows tests); check
 #      that mirelo.exe imports no DLL beyond Windows' own (tools/check_imports.sh)
-#   2. the release: installer and portable zip in build/dist (tools/package.sh)
+#   2. the release: installer and portable zip in build/dist (tools/package.sh), and the same
+#      release built again from a copy of the tree at another path, byte for byte the same
+#      (tools/check_reproducible.sh)
 #   3. clang-format 14 over every *.h / *.cpp outside build/
 #   4. unit tests (native ctest)
 #   5. Windows tests (ctest under Wine, on a private Xvfb: tools/wine_session.sh)
@@ -82,6 +84,13 @@ if [[ $windows_ok == 1 ]]; then
         note "package" 1 0
     else
         note "package" 0 1
+    fi
+
+    echo "== reproducible"
+    if tools/check_reproducible.sh "$windows" "$dist"; then
+        note "reproducible" 1 0
+    else
+        note "reproducible" 0 1
     fi
 fi
 

@@ -14,8 +14,9 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+from harness.files import wait_for_files  # noqa: E402
 from harness.paths import REPO_ROOT, dist_product  # noqa: E402
-from harness.registry import APP_KEY, COMPANY_KEY  # noqa: E402
+from harness.registry import APP_KEY, COMPANY_KEY, SETTINGS_KEY  # noqa: E402
 from harness.session import SCREEN_HEIGHT, SCREEN_WIDTH  # noqa: E402
 from harness.testcase import MireloTestCase  # noqa: E402
 from harness.waits import wait_for  # noqa: E402
@@ -45,6 +46,9 @@ UNNATURAL_JAPANESE = (
     ("the stock 「…」をクリックし…", re.compile("」をクリックし(続行|インストール|アンインストール)")),
     ("the stock のために", re.compile("ユーザーのために")),
 )
+# The silent exit code of a setup or an uninstallation that stopped without changing anything
+# (docs/guide-ja.md).
+STOPPED = "ended 2"
 # A time no build ever gives a file: tells a replaced program file from the one it replaced.
 PLANTED_TIME = 1_000_000_000
 NOISE_HEIGHT = SCREEN_HEIGHT - 40
@@ -88,6 +92,19 @@ class InstallTest(MenuUser, MireloTestCase):
         self.screen.wait_for_tray_icon()
         self.mirelo.focus_desktop()
         return pids[0]
+
+    def program_path(self, pid):
+        """The Windows path of the program file that the Wine process runs."""
+        args = dict(self.session.prefix_processes()).get(pid)
+        self.assertTrue(args, f"process {pid} has ended")
+        return args[0]
+
+    def assert_whole_numbered_shots(self, folder):
+        """Only whole shots, numbered without a gap, and nothing else, not even the lock file."""
+        names = sorted(p.name for p in folder.iterdir())
+        self.assertTrue(all(SHOT_NAME.match(n) for n in names), names)
+        self.assertEqual([int(n[-12:-4]) for n in names], list(range(len(names))))
+        self.assertEqual([n for n in names if not is_whole_png(folder / n)], [])
 
     def sign_in(self):
         """What Windows does for the user at sign-in: wineboot starts the programs of the Run
@@ -226,17 +243,84 @@ class InstallTest(MenuUser, MireloTestCase):
         self.assertEqual(setup(), "ended 0")
         self.assertNotIn(old, self.mirelo.pids())
 
-        # Only whole shots, numbered without a gap, and nothing else, not even the lock file.
-        names = sorted(p.name for p in folder.iterdir())
-        self.assertTrue(all(SHOT_NAME.match(n) for n in names), names)
-        self.assertEqual([int(n[-12:-4]) for n in names], list(range(len(names))))
-        self.assertEqual([n for n in names if not is_whole_png(folder / n)], [])
+        self.assert_whole_numbered_shots(folder)
 
         # The program file was replaced, and the new program runs and takes shots.
         self.assertNotEqual(program.stat().st_mtime, PLANTED_TIME)
         self.assertEqual(program.read_bytes(), self.product_program())
         self.wait_for_program(other_than=(old,))
         self.take_a_shot()
+
+    def test_silent_install_over_a_mirelo_that_does_not_end_in_time_stops_and_starts_it_again(self):
+        # A portable Mirelo in a folder of the user's, under a name with a blank and Japanese:
+        # it is started again from there, not from where setup installs.
+        folder = self.session.profile_folder() + r"\Mirelo ポータブル"
+        portable = folder + r"\mirelo.exe"
+        self.addCleanup(shutil.rmtree, self.session.to_unix(folder), True)
+        self.session.to_unix(folder).mkdir()
+        self.session.to_unix(portable).write_bytes(self.product_program())
+        for name, value in (("Continuous", 1), ("ShowBalloonOnStartup", 0)):
+            self.registry.add_setting(name, value)
+        self.mirelo.run_in_desktop(portable)
+        old = self.wait_for_program()
+        shots = self.default_save_folder_unix()
+
+        # A series held for longer than setup waits: the program, asked to end, waits for the
+        # hotkey to be let go, and setup gives up.
+        self.keyboard.key_down(HOTKEY)
+        try:
+            wait_for_files(shots, "mlo-*.png", 1, 15)
+            setup = self.helper("run", str(self.setup_exe), "/S")
+            self.helper("unresponsive", FRAME_CLASS)()
+            self.assertEqual(setup(), STOPPED)
+            self.assertIn(old, self.mirelo.pids(), "ended before the hotkey was let go")
+        finally:
+            self.keyboard.key_up(HOTKEY)
+
+        # It ends with its files whole, and the same Mirelo runs again and takes shots.
+        new = self.wait_for_program(other_than=(old,))
+        self.assertNotIn(old, self.mirelo.pids())
+        self.assertEqual(self.program_path(new), portable)
+        self.assert_whole_numbered_shots(shots)
+        self.take_a_shot()
+        # Nothing was installed.
+        self.assertFalse(self.session.to_unix(self.install_dir).exists())
+        self.assertFalse(self.registry.key_exists(UNINSTALL_KEY))
+        self.assertIsNone(self.registry.value(RUN_KEY, "Mirelo"))
+
+    def test_silent_install_and_uninstall_that_cannot_replace_or_remove_mirelo_start_it_again(self):
+        self.install()
+        program = self.session.to_unix(self.program)
+        os.utime(program, (PLANTED_TIME, PLANTED_TIME))
+        self.registry.add_setting("ShowBalloonOnStartup", 0)
+        self.sign_in()
+        running = [self.wait_for_program()]
+        # Another program holds the program file, so that it can be neither replaced nor
+        # deleted once Mirelo has ended.
+        self.assertEqual(self.helper("hold", self.program)(), "held")
+
+        # (the command, what must be left in place besides the program file)
+        cases = (
+            ((str(self.setup_exe), "/S"), ()),
+            # In place (_?=), so that its exit code is the uninstallation's own.
+            ((self.uninstaller, "/S", "_?=" + self.install_dir),
+             (self.uninstaller, self.shortcut)),
+        )
+        for command, kept in cases:
+            with self.subTest(command=command[0]):
+                self.assertEqual(self.helper("run", *command)(), STOPPED)
+                new = self.wait_for_program(other_than=running)
+                self.assertEqual(self.mirelo.pids(), [new])
+                running.append(new)
+                self.assertEqual(self.program_path(new), self.program)
+                self.assertEqual(program.stat().st_mtime, PLANTED_TIME, "the program was replaced")
+                self.assertFalse((program.parent / "mirelo.exe.new").exists())
+                for path in kept:
+                    self.assertTrue(self.session.to_unix(path).exists(), path)
+                self.assertTrue(self.registry.key_exists(UNINSTALL_KEY))
+                self.assertTrue(self.registry.key_exists(SETTINGS_KEY))
+                self.assertEqual(self.registry.value(RUN_KEY, "Mirelo"), f'"{self.program}"')
+                self.take_a_shot()
 
     def test_silent_uninstall_ends_mirelo_and_removes_all_but_the_shots(self):
         sibling_key = COMPANY_KEY + r"\Other"

@@ -15,6 +15,7 @@ struct Arrival {
 };
 
 constexpr uint64_t SPAN = SAVE_FAILED_QUIET_MILLISECONDS;
+constexpr uint64_t REMIND = SAVE_FAILED_REMIND_MILLISECONDS;
 
 // A failure every `every` milliseconds from `from` on, `count` of them, none shown.
 std::vector<Arrival> QuietFailures(uint64_t from, uint64_t every, int count) {
@@ -35,7 +36,7 @@ std::vector<Arrival> Joined(std::vector<std::vector<Arrival>> parts) {
 
 }  // namespace
 
-TEST(NoticeThrottle, SaveFailuresShowOnceUntilTheyStopForTheQuietSpan) {
+TEST(NoticeThrottle, SaveFailuresShowOnceUntilTheyStopForTheQuietSpanOrTheNoticeIsOld) {
     struct Case {
         const char* name;
         std::vector<Arrival> arrivals;
@@ -60,6 +61,30 @@ TEST(NoticeThrottle, SaveFailuresShowOnceUntilTheyStopForTheQuietSpan) {
           {NOTICE_SAVE_FAILED, 1450 + SPAN, true},
           {NOTICE_SAVE_FAILED, 1450 + SPAN + 1, false},
           {NOTICE_SAVE_FAILED, 1450 + 3 * SPAN, true}}},
+        // A press every 3 s into a folder that cannot be written: never quiet for the span, yet
+        // reminded once a minute.
+        {"a press every few seconds", Joined({{{NOTICE_SAVE_FAILED, 0, true}},
+                                              QuietFailures(3000, 3000, 19),
+                                              {{NOTICE_SAVE_FAILED, 60000, true}},
+                                              QuietFailures(63000, 3000, 19),
+                                              {{NOTICE_SAVE_FAILED, 120000, true}}})},
+        {"the reminder at its edge", Joined({{{NOTICE_SAVE_FAILED, 0, true}},
+                                             QuietFailures(SPAN - 1, SPAN - 1, 12),
+                                             {{NOTICE_SAVE_FAILED, REMIND - 1, false},
+                                              {NOTICE_SAVE_FAILED, REMIND, true},
+                                              {NOTICE_SAVE_FAILED, REMIND + 1, false}}})},
+        // A notice shown after a quiet span starts the reminder's count again.
+        {"the reminder counts from the last notice shown",
+         Joined({{{NOTICE_SAVE_FAILED, 0, true},
+                  {NOTICE_SAVE_FAILED, 1000, false},
+                  {NOTICE_SAVE_FAILED, 1000 + SPAN, true}},
+                 QuietFailures(4000 + SPAN, 3000, 19),
+                 {{NOTICE_SAVE_FAILED, 1000 + SPAN + REMIND, true}}})},
+        // A series held for two minutes: the first notice and one reminder, nothing between.
+        {"a held series past the reminder", Joined({{{NOTICE_SAVE_FAILED, 0, true}},
+                                                    QuietFailures(33, 33, 1818),
+                                                    {{NOTICE_SAVE_FAILED, 33 * 1819, true}},
+                                                    QuietFailures(33 * 1820, 33, 1800)})},
         // Other notices are never held back and do not count as failures.
         {"other notices",
          {{NOTICE_IN_TRAY, 0, true},

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Checks that the release can be checked against its source: builds it a second time, from a
+# copy of the work tree at another path, and compares the SHA-256 of mirelo.exe, the setup
+# program and the portable zip with those of the release that tools/package.sh has already made.
+#
+#   tools/check_reproducible.sh [WINDOWS_BUILD [DIST_DIR]]
+#
+# WINDOWS_BUILD and DIST_DIR are the folders of that first release (default build/windows and
+# build/dist). The copy and its build go into MIRELO_REPRODUCE_DIR (default build/reproduce),
+# which is made afresh and removed again when the sums agree. Only what the release needs is
+# built there (tools/package.sh builds mirelo.exe alone).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+first_build=$(cd "${1:-build/windows}" && pwd)
+first_dist=$(cd "${2:-build/dist}" && pwd)
+reproduce=${MIRELO_REPRODUCE_DIR:-build/reproduce}
+
+version=$(sed -nE 's/^#define MIRELO_VERSION_TEXT "([^"]+)"$/\1/p' \
+    "$first_build/generated/mirelo_version.h")
+products=("Mirelo-$version-setup.exe" "Mirelo-$version-portable.zip")
+for product in "${products[@]}"; do
+    if [[ ! -f $first_dist/$product ]]; then
+        echo "reproducible: $first_dist/$product is missing; run tools/package.sh first" >&2
+        exit 1
+    fi
+done
+
+# The copy has no history of its own: it is given the time the first release took.
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+fi
+export SOURCE_DATE_EPOCH
+
+rm -rf "$reproduce"
+mkdir -p "$reproduce"
+reproduce=$(cd "$reproduce" && pwd)
+# A path of another length than the first, so that a path that slipped into a file also moves
+# what follows it.
+tree="$reproduce/another/tree"
+mkdir -p "$tree"
+tar -C "$root" --exclude=./build --exclude=./.git --exclude=__pycache__ -cf - . |
+    tar -C "$tree" -xf -
+(cd "$tree" && MIRELO_WINDOWS_BUILD=build/windows MIRELO_DIST_DIR=build/dist tools/package.sh)
+
+same=1
+compare() {  # name, first file, second file
+    local first second
+    first=$(sha256sum <"$2" | cut -d' ' -f1)
+    second=$(sha256sum <"$3" | cut -d' ' -f1)
+    if [[ $first == "$second" ]]; then
+        echo "reproducible: $1 $first in both builds"
+    else
+        echo "reproducible: $1 differs: $first ($2) and $second ($3)" >&2
+        same=0
+    fi
+}
+compare mirelo.exe "$first_build/mirelo.exe" "$tree/build/windows/mirelo.exe"
+for product in "${products[@]}"; do
+    compare "$product" "$first_dist/$product" "$tree/build/dist/$product"
+done
+if [[ $same == 1 ]]; then
+    rm -rf "$reproduce"
+    exit 0
+fi
+echo "reproducible: both builds are kept in $reproduce" >&2
+exit 1
