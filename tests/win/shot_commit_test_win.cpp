@@ -285,7 +285,10 @@ TEST_F(ShotCommitTest, AnotherInstancesCleanUpDuringACommitCannotDeleteTheShot) 
         ASSERT_TRUE(other->PrepareSaveFolder());
         EXPECT_NE(other->FilePrefix, frame->FilePrefix);
         EXPECT_TRUE(PathExists(temporary)) << "deleted by the other's preparation";
-        // And a clean-up long after, when the file's age no longer keeps it.
+        // The program's own way back to this folder, and a clean-up long after, when the file's
+        // age no longer keeps it.
+        ASSERT_TRUE(frame->PrepareSaveFolder());
+        EXPECT_TRUE(PathExists(temporary)) << "deleted by the program's own return";
         RemoveStaleShotFiles(folder, NowTicks() + AN_HOUR_TICKS);
         EXPECT_TRUE(PathExists(temporary)) << "deleted by a clean-up an hour later";
         other.reset();

@@ -272,7 +272,8 @@ std::set<std::wstring> ShotLikeNames(const std::wstring& folder) {
     return names;
 }
 
-int ReadEveryNewFile(const wchar_t* folder, DWORD holdMs, const wchar_t* log, const wchar_t* marker) {
+int ReadEveryNewFile(const wchar_t* folder, DWORD holdMs, const wchar_t* log,
+                     const wchar_t* marker) {
     // The folder is listed this often while files wait to be opened; those are tried between
     // one listing and the next as fast as the machine allows, so that one is caught the moment
     // it can be opened, as a reader woken by the file system's notices would be.
