@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <memory>
 #include <new>
-#include <utility>
 
 #include "shots/long_path_win.h"
 #include "shots/shot_names.h"
