@@ -14,19 +14,21 @@
 #include "resources/resource.h"
 #include "shots/full_path.h"
 #include "shots/join_path.h"
+#include "shots/long_path_win.h"
+#include "shots/save_folder_win.h"
 
 namespace {
 
-// Makes the folder with every missing parent and proves that a file can be written into it.
-// A relative text would name another place whenever the current folder changes, and the shots
-// would not go where the test went: it is refused before anything is made.
+// Makes the folder with every missing parent and proves that a file can be written into it,
+// as the shots will be: a folder of any length, made under its whole name. A relative text
+// would name another place whenever the current folder changes, and the shots would not go
+// where the test went: it is refused before anything is made.
 bool CanWriteInto(const std::wstring& folder) {
-    if (!IsFullPath(folder)) {
+    if (!IsFullPath(folder) || MakeSaveFolder(folder) == SaveFolderState::Unusable) {
         return false;
     }
-    ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
 
-    std::wstring testPath = JoinPath(folder, WRITE_TEST_FILE_NAME);
+    std::wstring testPath = JoinPath(FileSystemPath(folder), WRITE_TEST_FILE_NAME);
     fw::UniqueFile testFile(::CreateFileW(testPath.c_str(), GENERIC_WRITE, 0, nullptr,
                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!testFile) {

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include "encode/adler32_join.h"
 
 namespace {
 
@@ -32,6 +35,12 @@ constexpr size_t ZLIB_HEADER_BYTES = 2;
 constexpr size_t ZLIB_TRAILER_BYTES = 4;
 // What a flush may add beyond deflateBound: an empty stored block and the bits before it.
 constexpr size_t FLUSH_SLACK_BYTES = 16;
+// PNG's own limit of a width and a height.
+constexpr int64_t PNG_MAX_DIMENSION = (int64_t{1} << 31) - 1;
+// The most bytes one buffer of the writer can hold; below the largest size_t too.
+constexpr uint64_t LARGEST_BUFFER_BYTES = static_cast<uint64_t>(PTRDIFF_MAX);
+// zlib takes at most this many bytes at a time (its uInt).
+constexpr size_t LARGEST_ZLIB_STEP = std::numeric_limits<uInt>::max();
 
 enum FilterType : uint8_t { FILTER_NONE = 0, FILTER_SUB = 1, FILTER_UP = 2, FILTER_PAETH = 4 };
 
@@ -142,11 +151,10 @@ void FilterPaeth(const uint8_t* row, const uint8_t* above, size_t width, uint8_t
 }
 
 // How far the filtered bytes are from zero, the usual guess at how well a row compresses.
-unsigned long SignedSum(const uint8_t* bytes, size_t count) {
-    unsigned long sum = 0;
+uint64_t SignedSum(const uint8_t* bytes, size_t count) {
+    uint64_t sum = 0;
     for (size_t i = 0; i < count; ++i) {
-        sum +=
-            static_cast<unsigned long>(std::abs(static_cast<int>(static_cast<int8_t>(bytes[i]))));
+        sum += static_cast<uint64_t>(std::abs(static_cast<int>(static_cast<int8_t>(bytes[i]))));
     }
     return sum;
 }
@@ -204,7 +212,23 @@ class OutputBuffer {
     }
     uint8_t* End() { return data_.get() + size_; }
     size_t Room() const { return capacity_ - size_; }
-    void Grow(size_t added) { size_ += added; }
+    // Counts bytes written at End as part of the buffer; false, counting none, when they would
+    // lie past its room.
+    bool Grow(size_t added) {
+        if (added > Room()) {
+            return false;
+        }
+        size_ += added;
+        return true;
+    }
+    // Puts the bytes at the end, with more room first when they need it.
+    void Append(const uint8_t* bytes, size_t count) {
+        if (count > Room()) {
+            Reserve(size_ + count);
+        }
+        std::memcpy(End(), bytes, count);
+        size_ += count;
+    }
     uint8_t* Data() { return data_.get(); }
     const uint8_t* Data() const { return data_.get(); }
     size_t Size() const { return size_; }
@@ -219,7 +243,7 @@ struct Band {
     int FirstRow = 0;
     int EndRow = 0;
     OutputBuffer Deflated;
-    uLong Adler = 0;      // of the band's filtered bytes alone
+    uint32_t Adler = 0;   // of the band's filtered bytes alone
     size_t Filtered = 0;  // how many filtered bytes the band has
     bool Ok = false;
 };
@@ -239,21 +263,44 @@ class Deflater {
                              ZlibStrategy(options.Strategy)) == Z_OK;
         return open_;
     }
-    uLong Bound(uLong sourceBytes) { return deflateBound(&stream_, sourceBytes); }
+    // The room the deflated bytes may need, for the buffer's first reservation. zlib counts in
+    // uLong, 32 bits on Windows; past that the bound of stored blocks, which is zlib's own.
+    size_t Bound(size_t sourceBytes) {
+        if (sourceBytes <= std::numeric_limits<uLong>::max() / 2) {
+            return deflateBound(&stream_, static_cast<uLong>(sourceBytes));
+        }
+        return sourceBytes + (sourceBytes >> 12) + (sourceBytes >> 14) + (sourceBytes >> 25) + 7;
+    }
 
-    // Deflates the input with the given flush, growing the output as needed.
+    // Deflates the input with the given flush, growing the output as needed. The input goes
+    // to zlib in steps that its counts can hold.
     bool Put(const uint8_t* input, size_t size, int flush, OutputBuffer& output) {
+        do {
+            const size_t step = std::min(size, LARGEST_ZLIB_STEP);
+            if (!PutStep(input, step, step == size ? flush : Z_NO_FLUSH, output)) {
+                return false;
+            }
+            input += step;
+            size -= step;
+        } while (size > 0);
+        return true;
+    }
+
+  private:
+    bool PutStep(const uint8_t* input, size_t size, int flush, OutputBuffer& output) {
         stream_.next_in = const_cast<Bytef*>(input);
         stream_.avail_in = static_cast<uInt>(size);
         for (;;) {
             if (output.Room() == 0) {
                 output.Reserve(output.Size() * 2 + FLUSH_SLACK_BYTES);
             }
-            const uInt room = static_cast<uInt>(std::min<size_t>(output.Room(), UINT32_MAX));
+            const uInt room = static_cast<uInt>(std::min(output.Room(), LARGEST_ZLIB_STEP));
             stream_.next_out = output.End();
             stream_.avail_out = room;
             const int result = deflate(&stream_, flush);
-            output.Grow(room - stream_.avail_out);
+            if (!output.Grow(room - stream_.avail_out)) {
+                return false;
+            }
             if (result == Z_STREAM_END) {
                 return true;
             }
@@ -267,7 +314,6 @@ class Deflater {
         }
     }
 
-  private:
     z_stream stream_{};
     bool open_ = false;
 };
@@ -319,8 +365,8 @@ void DeflateBand(const PixelRows& pixels, const PngOptions& options, bool last, 
     band.Deflated.Reserve((band.FirstRow == 0 ? ZLIB_HEADER_BYTES : 0) +
                           deflater.Bound(band.Filtered) + FLUSH_SLACK_BYTES +
                           (last ? ZLIB_TRAILER_BYTES : 0));
-    if (band.FirstRow == 0) {
-        band.Deflated.Grow(ZLIB_HEADER_BYTES);  // filled in when the bands are joined
+    if (band.FirstRow == 0 && !band.Deflated.Grow(ZLIB_HEADER_BYTES)) {
+        return;  // filled in when the bands are joined
     }
 
     const size_t batchRows = std::max<size_t>(1, FILTER_BATCH_BYTES / rowBytes);
@@ -350,7 +396,7 @@ void DeflateBand(const PixelRows& pixels, const PngOptions& options, bool last, 
     if (!deflater.Put(nullptr, 0, last ? Z_FINISH : Z_FULL_FLUSH, band.Deflated)) {
         return;
     }
-    band.Adler = adler;
+    band.Adler = static_cast<uint32_t>(adler);
     band.Ok = true;
 }
 
@@ -378,7 +424,7 @@ class ChunkWriter {
 
 bool WriteWhole(const PixelRows& pixels, int bands, BandRunner& runner, ByteSink& sink,
                 const PngOptions& options) {
-    if (pixels.Top == nullptr || pixels.Width <= 0 || pixels.Height <= 0) {
+    if (pixels.Top == nullptr || !PngSizesFit(pixels.Width, pixels.Height)) {
         return false;
     }
     const int count = std::clamp(bands, 1, pixels.Height);
@@ -397,20 +443,18 @@ bool WriteWhole(const PixelRows& pixels, int bands, BandRunner& runner, ByteSink
         }
     });
 
-    uLong adler = 0;
+    uint32_t adler = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
         if (!parts[i].Ok) {
             return false;
         }
-        adler = i == 0 ? parts[i].Adler
-                       : adler32_combine(adler, parts[i].Adler,
-                                         static_cast<z_off_t>(parts[i].Filtered));
+        adler = i == 0 ? parts[i].Adler : JoinAdler32(adler, parts[i].Adler, parts[i].Filtered);
     }
-    Band& first = parts.front();
-    PutZlibHeader(first.Deflated.Data(), options);
-    Band& lastBand = parts.back();
-    PutBigEndian32(lastBand.Deflated.End(), static_cast<uint32_t>(adler));
-    lastBand.Deflated.Grow(ZLIB_TRAILER_BYTES);
+    // The first band's deflated bytes begin with the header's room, which it kept.
+    PutZlibHeader(parts.front().Deflated.Data(), options);
+    uint8_t trailer[ZLIB_TRAILER_BYTES];
+    PutBigEndian32(trailer, adler);
+    parts.back().Deflated.Append(trailer, sizeof(trailer));
 
     uint8_t header[IHDR_BYTES] = {};
     PutBigEndian32(header, static_cast<uint32_t>(pixels.Width));
@@ -436,6 +480,15 @@ bool WriteWhole(const PixelRows& pixels, int bands, BandRunner& runner, ByteSink
 }
 
 }  // namespace
+
+bool PngSizesFit(int64_t width, int64_t height) {
+    if (width < 1 || height < 1 || width > PNG_MAX_DIMENSION || height > PNG_MAX_DIMENSION) {
+        return false;
+    }
+    // A filter byte and three bytes a pixel for each row; both factors are below 2^33.
+    const uint64_t rowBytes = 1 + PNG_PIXEL_BYTES * static_cast<uint64_t>(width);
+    return rowBytes <= LARGEST_BUFFER_BYTES / static_cast<uint64_t>(height);
+}
 
 bool WritePng(const PixelRows& pixels, int bands, BandRunner& runner, ByteSink& sink,
               const PngOptions& options) {

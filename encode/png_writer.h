@@ -26,9 +26,14 @@ struct PngOptions {
     PngStrategy Strategy = PngStrategy::Default;
 };
 
+// Whether the writer takes an image of these sizes: both from 1 to PNG's 2^31 - 1, and its
+// filtered rows (a filter byte and three bytes a pixel each) no more than one buffer can hold.
+bool PngSizesFit(int64_t width, int64_t height);
+
 // Writes the whole file into the sink. The rows go into `bands` bands (1 when less, the
 // height when more), each deflated as one task of the runner; one band gives exactly the
-// bytes of a plain zlib stream over the filtered rows. False when the image is empty, zlib
-// fails or the sink refuses bytes; the sink may then hold part of a file.
+// bytes of a plain zlib stream over the filtered rows. False when the image is empty or too
+// large (PngSizesFit), zlib fails or the sink refuses bytes; the sink may then hold part of a
+// file.
 bool WritePng(const PixelRows& pixels, int bands, BandRunner& runner, ByteSink& sink,
               const PngOptions& options = {});

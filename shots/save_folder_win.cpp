@@ -1,12 +1,14 @@
 #include "shots/save_folder_win.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <utility>
 #include <vector>
 
 #include "framework/file_system_win.h"
+#include "shots/lock_file_win.h"
+#include "shots/long_path.h"
+#include "shots/long_path_win.h"
 #include "shots/shot_names.h"
 #include "shots/stale_shot_files_win.h"
 
@@ -15,19 +17,10 @@ namespace {
 // How many seconds values after the current one may be tried for a free prefix.
 constexpr int PREFIX_TRIES = 100;
 
-uint64_t CurrentUnixSeconds() {
+uint64_t CurrentFileTimeTicks() {
     FILETIME now{};
     ::GetSystemTimeAsFileTime(&now);
-    const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-    return UnixSecondsFromFileTime(ticks);
-}
-
-// Created only when it does not exist yet, so two programs sharing a folder never share a
-// prefix; delete-on-close, so it vanishes with its handle, also when the process dies.
-fw::UniqueFile CreateLockFile(const std::wstring& path) {
-    return fw::UniqueFile(
-        ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
 }
 
 // The highest number of the prefix's shots in the folder, folders and hidden entries included;
@@ -45,34 +38,52 @@ int32_t HighestNumberInFolder(const std::wstring& folder, const std::wstring& pr
     return HighestShotNumber(names, prefix.size());
 }
 
+// Each missing folder from the root down, under its whole name: the shell's own call for this
+// cuts paths at MAX_PATH and makes a folder under the cut name.
+bool MakeFolders(const std::wstring& place) {
+    for (const std::wstring& folder : FoldersBelowRoot(place)) {
+        if (!fw::IsExistingFolder(folder) && !::CreateDirectoryW(folder.c_str(), nullptr) &&
+            !fw::IsExistingFolder(folder)) {
+            return false;  // a file in the way, no right to write, a name too long
+        }
+    }
+    return fw::IsExistingFolder(place);
+}
+
 }  // namespace
 
 SaveFolderState MakeSaveFolder(const std::wstring& folder) {
-    if (fw::IsExistingFolder(folder)) {
+    const std::wstring place = FileSystemPath(folder);
+    // Refused before anything is made when not every name the program puts into it would fit.
+    if (place.empty() || place.size() + 1 + LONGEST_FILE_NAME > LONGEST_LONG_PATH) {
+        return SaveFolderState::Unusable;
+    }
+    if (fw::IsExistingFolder(place)) {
         return SaveFolderState::Existing;
     }
-    ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    return fw::IsExistingFolder(folder) ? SaveFolderState::Made : SaveFolderState::Unusable;
+    return MakeFolders(place) ? SaveFolderState::Made : SaveFolderState::Unusable;
 }
 
 std::optional<ReservedPrefix> ReservePrefix(const std::wstring& folder,
                                             fw::UniqueFile previousLock) {
+    const std::wstring place = FileSystemPath(folder);
+    const uint64_t now = CurrentFileTimeTicks();
     // Before the previous lock goes, so that the files its jobs are still writing stay held;
     // and before a prefix is reserved, since the leftovers of a program that died in this same
     // second would otherwise look held by the lock that this one takes.
-    RemoveStaleShotFiles(folder);
+    RemoveStaleShotFiles(folder, now);
 
-    const uint64_t seconds = CurrentUnixSeconds();
+    const uint64_t seconds = UnixSecondsFromFileTime(now);
     previousLock.Reset();
 
     ReservedPrefix reserved;
-    for (int i = 0; i < PREFIX_TRIES && !reserved.LockFile; ++i) {
+    for (int i = 0; i < PREFIX_TRIES && !reserved.LockFile && !place.empty(); ++i) {
         reserved.Prefix = ShotPrefix(seconds + static_cast<uint64_t>(i));
-        reserved.LockFile = CreateLockFile(LockFilePath(folder, reserved.Prefix));
+        reserved.LockFile = CreateLockFile(LockFilePath(place, reserved.Prefix));
     }
     if (!reserved.LockFile) {
         return std::nullopt;
     }
-    reserved.HighestNumber = HighestNumberInFolder(folder, reserved.Prefix);
+    reserved.HighestNumber = HighestNumberInFolder(place, reserved.Prefix);
     return reserved;
 }

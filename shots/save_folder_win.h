@@ -1,7 +1,8 @@
 #pragma once
 // A save folder made ready for shots: the folder itself, the file-name prefix that this program
 // reserves in it with a lock file, and the numbering that continues after the files already
-// there.
+// there. Folders are given as the settings hold them, full paths of any length; every call
+// hands the file system their long-path form (FileSystemPath).
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +12,9 @@
 
 enum class SaveFolderState { Unusable, Existing, Made };
 
-// Makes the folder, with every folder above it that is missing, when it is not there yet.
+// Makes the folder, with every folder above it that is missing, when it is not there yet, each
+// under its whole name. Unusable, with nothing made, when the path leaves no room for the names
+// the program gives its files within the longest path there can be.
 SaveFolderState MakeSaveFolder(const std::wstring& folder);
 
 struct ReservedPrefix {

@@ -1,20 +1,85 @@
 #include "shots/shot_file_win.h"
 
-#include <utility>
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <new>
 
+#include "shots/long_path_win.h"
 #include "shots/shot_names.h"
 
+namespace {
+
+// Between two tries of a refused rename.
+constexpr DWORD RENAME_RETRY_PAUSE_MS = 10;
+
+// Refusals that the program holding the file ends by letting it go.
+bool MayPass(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+// Refusals of a file system or redirector that does not rename through a handle.
+bool IsUnsupported(DWORD error) {
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// Tries the rename until it is done, refused for good, or refused for a passing reason for
+// longer than the retry span; the last error stays with the thread.
+template <class Rename>
+bool RenameWithRetry(Rename rename) {
+    const ULONGLONG start = ::GetTickCount64();
+    for (;;) {
+        if (rename()) {
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        if (!MayPass(error) || ::GetTickCount64() - start >= ShotFile::RENAME_RETRY_MS) {
+            ::SetLastError(error);
+            return false;
+        }
+        ::Sleep(RENAME_RETRY_PAUSE_MS);
+    }
+}
+
+// Renames the open file without replacing what has the name. The name goes in whole, as a
+// full path: a bare name would be taken relative to the current folder under Wine.
+bool RenameThroughHandle(HANDLE file, const std::wstring& path) {
+    const size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + (path.size() + 1) * sizeof(wchar_t);
+    // Counted in whole records, so that the buffer is aligned as the record is.
+    const size_t records = (bytes + sizeof(FILE_RENAME_INFO) - 1) / sizeof(FILE_RENAME_INFO);
+    std::unique_ptr<FILE_RENAME_INFO[]> info(new (std::nothrow) FILE_RENAME_INFO[records]());
+    if (!info) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    info[0].ReplaceIfExists = FALSE;
+    info[0].RootDirectory = nullptr;
+    info[0].FileNameLength = static_cast<DWORD>(path.size() * sizeof(wchar_t));
+    std::copy(path.begin(), path.end(), info[0].FileName);
+    info[0].FileName[path.size()] = L'\0';
+    return ::SetFileInformationByHandle(file, FileRenameInfo, info.get(),
+                                        static_cast<DWORD>(records * sizeof(FILE_RENAME_INFO))) !=
+           FALSE;
+}
+
+}  // namespace
+
 ShotFile::ShotFile(std::wstring shotPath)
-    : shotPath_(std::move(shotPath)),
-      temporaryPath_(TemporaryShotPath(shotPath_)),
-      // Shared with nobody: no one reads it half done, and no other program's clean-up can
-      // delete it while it is being written. Hidden, as it is no picture yet.
-      file_(::CreateFileW(temporaryPath_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                          FILE_ATTRIBUTE_HIDDEN, nullptr)) {}
+    : shotPath_(FileSystemPath(shotPath)),
+      temporaryPath_(shotPath_.empty() ? std::wstring() : TemporaryShotPath(shotPath_)),
+      // Shared with nobody: no one reads it half done, holds it finished, or deletes it while it
+      // is being written (another instance's clean-up among them). Delete access for the
+      // rename and the removal through this handle. Hidden, as it is no picture yet.
+      file_(temporaryPath_.empty()
+                ? INVALID_HANDLE_VALUE
+                : ::CreateFileW(temporaryPath_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr)),
+      created_(file_.IsValid()) {}
 
 ShotFile::~ShotFile() {
-    if (committed_) {
-        return;
+    if (committed_ || !created_) {
+        return;  // the shot, or a file that some other program made under the temporary name
     }
     if (file_) {
         // Marked through the handle, so it is this very file that goes when the handle closes.
@@ -26,7 +91,7 @@ ShotFile::~ShotFile() {
         }
         file_.Reset();
     }
-    // Closed already, for the rename that failed, or not to be marked: removed by its name.
+    // Closed already, for a rename by name that failed, or not to be marked: by its name.
     ::DeleteFileW(temporaryPath_.c_str());
 }
 
@@ -45,11 +110,22 @@ bool ShotFile::Commit(const FILETIME& captureTime) {
         return false;
     }
 
-    // Closed before it takes its name, so that a program that opens it the moment it appears
-    // does not find it still open for writing. Without MOVEFILE_REPLACE_EXISTING the rename
-    // fails when the name is taken.
+    // Renamed while open, so that at no moment is the finished image a closed temporary file
+    // that another program could open and hold, or delete; closed under its shot name.
+    const HANDLE file = file_.Get();
+    if (RenameWithRetry([&] { return RenameThroughHandle(file, shotPath_); })) {
+        committed_ = true;
+        file_.Reset();
+        return true;
+    }
+    if (!IsUnsupported(::GetLastError())) {
+        return false;  // the name is taken, or the file stayed held past the retries
+    }
+    // Where the file system cannot rename an open file: closed, then renamed by its name.
+    // Without MOVEFILE_REPLACE_EXISTING the rename fails when the name is taken.
     file_.Reset();
-    if (!::MoveFileExW(temporaryPath_.c_str(), shotPath_.c_str(), 0)) {
+    if (!RenameWithRetry(
+            [&] { return ::MoveFileExW(temporaryPath_.c_str(), shotPath_.c_str(), 0) != FALSE; })) {
         return false;
     }
     committed_ = true;

@@ -4,9 +4,10 @@
 // its rename, the clean-up after programs that died, the full-path rule and JoinPath.
 //
 // One shot's file on its way to its name. It is written under a hidden temporary name beside
-// the shot name and renamed into place only when it is whole, so whatever watches the save
-// folder (a viewer, a sync client) never sees a half-written image under a shot name, and a
-// process that dies while writing leaves no truncated image there.
+// the shot name, open to nobody else, and renamed into place through its own handle only when
+// it is whole and stamped, so whatever watches the save folder (a viewer, a sync client) never
+// sees a half-written image under a shot name nor can hold a finished one under its temporary
+// name, and a process that dies while writing leaves no truncated image there.
 
 #include <windows.h>
 
@@ -17,11 +18,14 @@
 
 class ShotFile {
   public:
-    // Creates the temporary file, new and hidden; IsOpen tells whether that worked.
+    // Creates the temporary file, new and hidden; IsOpen tells whether that worked. A file
+    // that has the temporary name already is left as it is. The path is a full path of any
+    // length, as the shot's name is given.
     explicit ShotFile(std::wstring shotPath);
     ShotFile(const ShotFile&) = delete;
     ShotFile& operator=(const ShotFile&) = delete;
-    // Removes the temporary file unless it has become the shot.
+    // Removes the temporary file unless it has become the shot: through its handle, or by its
+    // name when the handle is closed already, and only when this object created it.
     ~ShotFile();
 
     bool IsOpen() const { return file_.IsValid(); }
@@ -29,14 +33,22 @@ class ShotFile {
     HANDLE Handle() const { return file_.Get(); }
 
     // Gives the written file the capture time as its creation, last-access and last-write
-    // time, makes it visible and renames it to the shot name. A file or folder that is there
-    // under that name already is never replaced: then, as on any other failure, the result is
-    // false and the temporary file goes with this object.
+    // time, makes it visible, renames it to the shot name through its handle and closes it.
+    // A rename refused for a sharing violation or denied access is tried again for up to
+    // RENAME_RETRY_MS. A file or folder that is there under the shot name already is never
+    // replaced: then, as on any other failure, the result is false and the temporary file goes
+    // with this object.
     bool Commit(const FILETIME& captureTime);
+
+    // How long a refused rename is tried again: long enough for a scanner that has the file
+    // open for a moment, short enough that a series does not wait long on a file that stays
+    // held.
+    static constexpr DWORD RENAME_RETRY_MS = 1000;
 
   private:
     std::wstring shotPath_;
     std::wstring temporaryPath_;
     fw::UniqueFile file_;
+    bool created_ = false;
     bool committed_ = false;
 };

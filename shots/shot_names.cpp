@@ -22,6 +22,39 @@ bool IsAsciiDigit(wchar_t c) {
     return c >= L'0' && c <= L'9';
 }
 
+// Takes `end` off the text when the text ends with it.
+bool CutEnd(std::wstring_view& text, std::wstring_view end) {
+    if (!text.ends_with(end)) {
+        return false;
+    }
+    text.remove_suffix(end.size());
+    return true;
+}
+
+size_t DigitsAtEnd(std::wstring_view text) {
+    size_t count = 0;
+    while (count < text.size() && IsAsciiDigit(text[text.size() - 1 - count])) {
+        ++count;
+    }
+    return count;
+}
+
+// "mlo-", the seconds (negative before 1970) and "-", exactly as ShotPrefix writes them.
+bool IsShotPrefix(std::wstring_view text) {
+    if (!CutEnd(text, L"-")) {
+        return false;
+    }
+    const size_t secondsDigits = DigitsAtEnd(text);
+    if (secondsDigits == 0) {
+        return false;
+    }
+    text.remove_suffix(secondsDigits);
+    if (text.ends_with(L"--")) {
+        text.remove_suffix(1);  // the sign
+    }
+    return text == SHOT_NAME_START;
+}
+
 }  // namespace
 
 uint64_t UnixSecondsFromFileTime(uint64_t fileTimeTicks) {
@@ -58,48 +91,26 @@ std::wstring TemporaryShotSearchPattern(const std::wstring& folder) {
 }
 
 std::wstring PrefixOfTemporaryShotName(const std::wstring& name) {
-    // Read back to front: ".tmp", the extension, the number, then the prefix, which is
-    // "mlo-", the seconds (negative before 1970) and "-".
+    // Read back to front: ".tmp", the extension, the number, then the prefix.
     std::wstring_view rest = name;
-    auto cutEnd = [&rest](std::wstring_view end) {
-        if (!rest.ends_with(end)) {
-            return false;
-        }
-        rest.remove_suffix(end.size());
-        return true;
-    };
-    if (!cutEnd(TEMPORARY_FILE_EXTENSION) ||
-        !(cutEnd(ShotExtension(FORMAT_PNG)) || cutEnd(ShotExtension(FORMAT_JPEG)))) {
+    if (!CutEnd(rest, TEMPORARY_FILE_EXTENSION) ||
+        !(CutEnd(rest, ShotExtension(FORMAT_PNG)) || CutEnd(rest, ShotExtension(FORMAT_JPEG)))) {
         return {};
     }
-    auto digitsAtEnd = [&rest] {
-        size_t count = 0;
-        while (count < rest.size() && IsAsciiDigit(rest[rest.size() - 1 - count])) {
-            ++count;
-        }
-        return count;
-    };
-    const size_t numberDigits = digitsAtEnd();
+    const size_t numberDigits = DigitsAtEnd(rest);
     if (numberDigits < SHOT_NUMBER_DIGITS) {
         return {};
     }
     rest.remove_suffix(numberDigits);
-    const size_t prefixLength = rest.size();
-    if (!cutEnd(L"-")) {
+    return IsShotPrefix(rest) ? std::wstring(rest) : std::wstring();
+}
+
+std::wstring PrefixOfLockFileName(const std::wstring& name) {
+    std::wstring_view rest = name;
+    if (!CutEnd(rest, TEMPORARY_FILE_EXTENSION) || !IsShotPrefix(rest)) {
         return {};
     }
-    const size_t secondsDigits = digitsAtEnd();
-    if (secondsDigits == 0) {
-        return {};
-    }
-    rest.remove_suffix(secondsDigits);
-    if (rest.ends_with(L"--")) {
-        rest.remove_suffix(1);  // the sign
-    }
-    if (rest != SHOT_NAME_START) {
-        return {};
-    }
-    return name.substr(0, prefixLength);
+    return std::wstring(rest);
 }
 
 int32_t ShotNumberOfName(const std::wstring& name, size_t prefixLength) {

@@ -14,6 +14,10 @@ constexpr size_t SHOT_NUMBER_DIGITS = 8;
 constexpr wchar_t SHOT_NAME_START[] = L"mlo-";
 // Ends the names of the program's own temporary files: lock files and shots being written.
 constexpr wchar_t TEMPORARY_FILE_EXTENSION[] = L".tmp";
+// The longest name the program gives a file in a save folder: a shot's temporary name with the
+// prefix of the most negative seconds and a number of ten digits,
+// "mlo--9223372036854775808-2147483647.jpg.tmp".
+constexpr size_t LONGEST_FILE_NAME = 43;
 
 // Whole seconds since 1970 of a FILETIME value, computed in unsigned 64-bit arithmetic, so a
 // time before 1970 wraps around instead of going negative.
@@ -45,6 +49,10 @@ std::wstring TemporaryShotSearchPattern(const std::wstring& folder);
 // format's extension + ".tmp"), compared exactly; empty for every other name, the lock files
 // among them, so that the clean-up never touches a file that is not a shot's.
 std::wstring PrefixOfTemporaryShotName(const std::wstring& name);
+
+// The prefix of a lock file's name ("mlo-<seconds>-.tmp", exactly as LockFilePath makes it);
+// empty for every other name.
+std::wstring PrefixOfLockFileName(const std::wstring& name);
 
 // The number a matched entry name carries, or -1 when the name is not a shot name: the name is
 // cut at its first ".", and what is left must be prefixLength characters followed by exactly

@@ -3,34 +3,98 @@
 #include <windows.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "framework/unique_handle_win.h"
+#include "shots/in_flight.h"
 #include "shots/join_path.h"
+#include "shots/lock_file_win.h"
+#include "shots/long_path_win.h"
 #include "shots/shot_names.h"
 
 namespace {
 
-// A lock file lives while its holder keeps it open (it is deleted when closed, also when its
-// process dies). Opening it for deletion is refused while the holder, who shares it for
-// reading only, has it open. A lock file that opens was left by a crash of the whole system;
-// a lock file that is missing reserves nothing. Any other refusal is taken as a holder, so
-// that nothing is removed when in doubt.
-bool IsLockHeld(const std::wstring& lockPath) {
-    const HANDLE probe = ::CreateFileW(lockPath.c_str(), DELETE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    const DWORD error = ::GetLastError();
-    if (probe != INVALID_HANDLE_VALUE) {
-        ::CloseHandle(probe);
-        return false;
-    }
-    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+// Every program's temporary files share the extension; a look that shares everything disturbs
+// no other opener, while one that has it open without sharing (a shot's writer) refuses it.
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+uint64_t Ticks(const LARGE_INTEGER& time) {
+    return static_cast<uint64_t>(time.QuadPart);
 }
 
-// The names of the temporary shot files in the folder, by their prefixes.
-std::map<std::wstring, std::vector<std::wstring>> TemporaryShotFiles(const std::wstring& folder) {
-    std::map<std::wstring, std::vector<std::wstring>> byPrefix;
+// The newest of the file's creation, last write and last change. The change time moves with
+// every stamp and rename and cannot be set back, so that a shot stamped with an old capture
+// time still looks as new as it is. Nothing when the times cannot be read.
+std::optional<uint64_t> NewestTime(HANDLE file) {
+    FILE_BASIC_INFO times{};
+    if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof(times))) {
+        return std::nullopt;
+    }
+    uint64_t newest = Ticks(times.CreationTime);
+    for (const LARGE_INTEGER& time : {times.LastWriteTime, times.ChangeTime}) {
+        newest = newest < Ticks(time) ? Ticks(time) : newest;
+    }
+    return newest;
+}
+
+bool IsOld(HANDLE file, uint64_t nowTicks) {
+    const std::optional<uint64_t> newest = NewestTime(file);
+    return newest && !MayBeInFlight(*newest, nowTicks);
+}
+
+// Marked through the handle, so that the file judged is the one that goes when it is closed.
+bool MarkForDeletion(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                        sizeof(disposition)) != FALSE;
+}
+
+// A prefix's lock file as the clean-up finds it.
+struct LockLook {
+    bool Held = true;
+    fw::UniqueFile Abandoned;  // open for deletion when its holder is gone
+};
+
+// Its holder shares it for reading only: an open for deletion is refused while the holder has
+// it open on this machine. One that opens may still be held by a program that cannot be seen
+// (the byte lock tells), or be one that a program is making this moment (it is new). One that
+// is missing reserves nothing. Any other refusal is taken as a holder, so that nothing is
+// removed when in doubt.
+LockLook LookAtLock(const std::wstring& lockPath, uint64_t nowTicks) {
+    LockLook look;
+    fw::UniqueFile file(::CreateFileW(lockPath.c_str(), GENERIC_READ | DELETE, SHARE_ALL, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) {
+        const DWORD error = ::GetLastError();
+        look.Held = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+        return look;
+    }
+    if (IsLockFileLocked(file.Get()) || !IsOld(file.Get(), nowTicks)) {
+        return look;
+    }
+    look.Held = false;
+    look.Abandoned = std::move(file);
+    return look;
+}
+
+// Removes a temporary shot file that nothing writes any more; false when it stays.
+bool RemoveIfStale(const std::wstring& path, uint64_t nowTicks) {
+    fw::UniqueFile file(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, SHARE_ALL,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
+    return file && IsOld(file.Get(), nowTicks) && MarkForDeletion(file.Get());
+}
+
+struct Leftovers {
+    std::vector<std::wstring> Shots;  // names of temporary shot files
+    bool LockFile = false;            // whether the prefix's lock file was listed
+};
+
+// The folder's temporary files, by their prefixes.
+std::map<std::wstring, Leftovers> TemporaryFiles(const std::wstring& folder) {
+    std::map<std::wstring, Leftovers> byPrefix;
     WIN32_FIND_DATAW entry{};
     fw::UniqueFind find(::FindFirstFileW(TemporaryShotSearchPattern(folder).c_str(), &entry));
     if (!find) {
@@ -40,9 +104,12 @@ std::map<std::wstring, std::vector<std::wstring>> TemporaryShotFiles(const std::
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
             continue;
         }
-        const std::wstring prefix = PrefixOfTemporaryShotName(entry.cFileName);
-        if (!prefix.empty()) {
-            byPrefix[prefix].emplace_back(entry.cFileName);
+        const std::wstring name = entry.cFileName;
+        if (const std::wstring prefix = PrefixOfTemporaryShotName(name); !prefix.empty()) {
+            byPrefix[prefix].Shots.push_back(name);
+        } else if (const std::wstring lockPrefix = PrefixOfLockFileName(name);
+                   !lockPrefix.empty()) {
+            byPrefix[lockPrefix].LockFile = true;
         }
     } while (::FindNextFileW(find.Get(), &entry));
     return byPrefix;
@@ -50,15 +117,30 @@ std::map<std::wstring, std::vector<std::wstring>> TemporaryShotFiles(const std::
 
 }  // namespace
 
-void RemoveStaleShotFiles(const std::wstring& folder) {
-    // Listed in full before anything is removed: the enumeration is not disturbed, and a file
-    // that its program is still writing cannot be deleted anyway (it shares no deletion).
-    for (const auto& [prefix, names] : TemporaryShotFiles(folder)) {
-        if (IsLockHeld(LockFilePath(folder, prefix))) {
+void RemoveStaleShotFiles(const std::wstring& folder, uint64_t nowTicks) {
+    const std::wstring place = FileSystemPath(folder);
+    if (place.empty()) {
+        return;
+    }
+    // Listed in full before anything is removed, so that the enumeration is not disturbed.
+    for (const auto& [prefix, leftovers] : TemporaryFiles(place)) {
+        // A lock that the listing did not show reserves nothing; its shots go by their age.
+        LockLook lock;
+        lock.Held = false;
+        if (leftovers.LockFile) {
+            lock = LookAtLock(LockFilePath(place, prefix), nowTicks);
+        }
+        if (lock.Held) {
             continue;
         }
-        for (const std::wstring& name : names) {
-            ::DeleteFileW(JoinPath(folder, name).c_str());
+        bool allGone = true;
+        for (const std::wstring& name : leftovers.Shots) {
+            allGone = RemoveIfStale(JoinPath(place, name), nowTicks) && allGone;
+        }
+        // The lock goes last, and only with every shot of its prefix: one left may be a shot in
+        // flight of a holder whose byte lock the file system does not show.
+        if (lock.Abandoned && allGone) {
+            MarkForDeletion(lock.Abandoned.Get());
         }
     }
 }

@@ -1,10 +1,16 @@
 #pragma once
 // The clean-up after programs that died while writing shots into a save folder.
 
+#include <cstdint>
 #include <string>
 
-// Removes the temporary shot files in the folder whose prefix no running program holds: no
-// live lock file reserves it. Those of a held prefix belong to a program that may be writing
-// them still (another instance sharing the folder) and stay. One enumeration of the folder,
-// and one look at the lock file for each prefix found, so that a huge folder costs little.
-void RemoveStaleShotFiles(const std::wstring& folder);
+// Removes the program's own temporary files of the folder that nothing writes any more: the
+// temporary shot files of every prefix that no running program holds, and the lock files whose
+// holder is gone once none of their shots is left. Only names the program makes are touched
+// (PrefixOfTemporaryShotName, PrefixOfLockFileName), each file is judged and removed through
+// one handle, so that it is the file judged that goes, and whatever may still be in flight at
+// `nowTicks` (MayBeInFlight, FILETIME ticks) stays, whatever its lock looks like. A held prefix
+// (another instance sharing the folder, a program of another Wine prefix) keeps all of its
+// files. One enumeration of the folder and one look at the lock of each prefix found, so that a
+// huge folder costs little.
+void RemoveStaleShotFiles(const std::wstring& folder, uint64_t nowTicks);

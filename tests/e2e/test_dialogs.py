@@ -20,7 +20,7 @@ from test_hotkey import BALLOON_GONE_SECONDS, HotKeyUser  # noqa: E402
 from test_tray_menu import (  # noqa: E402
     CONTINUOUS, EXIT, HOTKEY_TITLE, MESSAGE_TITLE, OPEN_FOLDER, PRESET, RANGE_ITEMS,
     SAVE_FOLDER_TITLE, SETTINGS, SETTINGS_TITLE, MenuUser, around, copy_focused_text,
-    keep_picture, point_into, wait_for_setting, wait_for_window, wait_until_closed,
+    keep_picture, paste_text, point_into, wait_for_setting, wait_for_window, wait_until_closed,
     window_texts)
 
 # The settings dialog's tab stops in template order; the focus starts on the first.
@@ -36,6 +36,8 @@ FRAME_WIDTH, FRAME_HEIGHT = 6, 25
 DARK_SUM = 150
 
 DEFAULT_HOTKEY = "ctrl+shift+F12"
+# A save folder past MAX_PATH (260 characters).
+LONG_FOLDER_CHARACTERS = 300
 # A save folder typed as a relative text; no folder of the work tree is named so.
 RELATIVE_FOLDER = "mirelo-relative-shots"
 NEW_HOTKEY = "alt+shift+a"
@@ -392,6 +394,23 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
         point_into(self.pointer, self.settings_box)
         self.focus_on("save folder")
         self.assertEqual(copy_focused_text(self), chosen)
+
+        # A folder longer than MAX_PATH is made under its whole name, and nothing beside it.
+        wid, box = self.open_save_folder_dialog()
+        long_folder = "C:\\mirelo-e2e\\long"
+        while len(long_folder) < LONG_FOLDER_CHARACTERS:
+            rest = LONG_FOLDER_CHARACTERS - len(long_folder) - 1
+            long_folder += "\\" + ("深い階層-" + "y" * 60)[:rest]
+        paste_text(self, long_folder)
+        self.assertEqual(copy_focused_text(self), long_folder)
+        self.keyboard.key("Return")
+        wait_until_closed(self.session, wid)
+        wait_for_setting(self.registry, "SaveDirectory", long_folder)
+        made = self.session.to_unix(long_folder)
+        self.assertEqual(list(made.iterdir()), [])
+        top = self.root / "long"
+        self.assertEqual(sorted(p for p in top.rglob("*") if p.is_dir()),
+                         sorted(p for p in made.parents if top in p.parents) + [made])
 
     # --- Where the dialogs open ----------------------------------------------------------
 

@@ -45,6 +45,9 @@ NOISE_HEIGHT = SCREEN_HEIGHT - 40
 NOISE = (0, 0, SCREEN_WIDTH, NOISE_HEIGHT)
 # Shots a watcher reads during a series.
 WATCHED_SHOTS = 4
+# The program's clean-up leaves every temporary file written, stamped or renamed this recently,
+# whatever its lock looks like: a program of another Wine prefix may still be writing it.
+IN_FLIGHT_SECONDS = 10
 
 
 def shot_files(folder, extension="png"):
@@ -75,6 +78,12 @@ def temporary_shots(folder):
     if not folder.is_dir():
         return []
     return sorted(p.name for p in folder.iterdir() if TEMPORARY_SHOT_NAME.match(p.name))
+
+
+def newest_change(path):
+    """The newest of a file's last write and last change, as the program judges its age."""
+    facts = path.stat()
+    return max(facts.st_mtime, facts.st_ctime)
 
 
 def shot_names(folder):
@@ -251,6 +260,7 @@ class HotKeyTest(HotKeyUser, MireloTestCase):
         self.assertTrue(self.mirelo.stop())
         self.assertEqual(self.lock_files(), [])
         self.assertEqual(sorted(shot_files(self.folder)), [0, 1])
+        self.assertEqual(temporary_shots(self.folder), [])
 
     def test_jpeg_format_writes_jpg_files(self):
         self.start_with(SSFormat=1, ShowBalloonOnStartup=0)
@@ -356,6 +366,9 @@ class HotKeyTest(HotKeyUser, MireloTestCase):
                 self.assertEqual(sorted(shot_files(self.folder)), list(range(stopped)))
                 # Give the program a moment to see every key up before the next hold.
                 time.sleep(scaled(0.5))
+        # Every shot of every series was written to its end.
+        self.assertTrue(self.mirelo.stop())
+        self.assertEqual(temporary_shots(self.folder), [])
 
     def test_second_start_ends_at_once_and_the_first_keeps_running(self):
         self.start_with()
@@ -416,6 +429,7 @@ class HotKeyTest(HotKeyUser, MireloTestCase):
         self.assertEqual((last.width, last.height), (SCREEN_WIDTH, SCREEN_HEIGHT))
         self.assertEqual(last.crop(*NOISE).data, screen.data)
         self.assertEqual(self.lock_files(), [])
+        self.assertEqual(temporary_shots(self.folder), [], "a shot was not finished")
 
     def test_a_watcher_reads_only_whole_shots_while_a_series_is_written(self):
         self.start_helper("noise", *map(str, NOISE))
@@ -436,6 +450,9 @@ class HotKeyTest(HotKeyUser, MireloTestCase):
                 broken = [name for name, blob in sorted(watcher.seen.items())
                           if not is_whole_shot(blob, extension)]
                 self.assertEqual(broken, [], f"read before they were whole, of {len(watcher.seen)}")
+                # And every shot that was begun was finished.
+                self.assertTrue(self.mirelo.stop())
+                self.assertEqual(temporary_shots(self.folder), [])
 
     def test_killed_while_writing_leaves_no_partial_shot_and_the_next_start_clears_up(self):
         # The noise window keeps the desktop open for the second start.
@@ -460,8 +477,12 @@ class HotKeyTest(HotKeyUser, MireloTestCase):
         self.assertEqual(self.lock_files(), [], "the lock goes with the program")
 
         # The first shot of the next start prepares the folder, which removes what the killed
-        # program left, since no running program holds its prefix any more. (Within the same
-        # second the new start takes the same prefix.)
+        # program left, since no running program holds its prefix any more, once nothing has
+        # touched it for the span in which a program that cannot be seen may still be writing.
+        folder = Path(self.folder)
+        wait_for(lambda: all(time.time() - newest_change(folder / name) > IN_FLIGHT_SECONDS + 1
+                             for name in left),
+                 IN_FLIGHT_SECONDS * 3, 0.5, "the killed program's files to age")
         killed = shot_names(self.folder)
         self.start_with(Continuous=0)
         self.keyboard.key(HOTKEY)

@@ -12,7 +12,8 @@ from harness.session import SCREEN_WIDTH
 from harness.testcase import MireloTestCase
 from harness.waits import scaled
 from test_dialogs import SettingsDialogUser
-from test_hotkey import HOTKEY, NOISE_HEIGHT, HotKeyUser, is_whole_png, shot_files
+from test_hotkey import (HOTKEY, NOISE_HEIGHT, HotKeyUser, is_whole_png, shot_files,
+                         temporary_shots)
 from test_tray_menu import wait_until_closed
 
 # wineboot gives each program five seconds before it offers to end it; the files are finished
@@ -52,6 +53,7 @@ class SessionEndTest(SettingsDialogUser, HotKeyUser, MireloTestCase):
         self.assertEqual(sorted(shots), list(range(len(shots))))
         self.assertEqual([p.name for p in shots.values() if not is_whole_png(p)], [])
         self.assertEqual(self.lock_files(), [])
+        self.assertEqual(temporary_shots(self.folder), [], "a shot was not finished")
 
     def test_end_of_session_keeps_the_settings_unless_asked(self):
         self.start_program(ScreenShotRange=1)

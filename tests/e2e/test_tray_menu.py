@@ -160,6 +160,28 @@ CLIPBOARD_SENTINEL = "\u2400 nothing copied \u2400"
 COPY_ATTEMPTS = 3
 
 
+def paste_text(test, text):
+    """Puts the text into the focused edit control in place of what it holds, by way of the
+    clipboard: far quicker than typing, and any text at all. Checked by copying it back, which
+    also takes the clipboard from the xclip that offered the text, so that it ends."""
+    for attempt in range(COPY_ATTEMPTS):
+        owner = test.session.spawn(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                                   stdin=subprocess.PIPE)
+        owner.stdin.write(text.encode())
+        owner.stdin.close()
+        try:
+            wait_for(lambda: clipboard(test.session) == text, 5, 0.1,
+                     "the clipboard to hold the text")
+            test.keyboard.key("ctrl+a")
+            test.keyboard.key("ctrl+v")
+            if copy_focused_text(test) == text or attempt == COPY_ATTEMPTS - 1:
+                return
+        finally:
+            if owner.poll() is None:
+                owner.kill()
+            owner.wait()
+
+
 def copy_focused_text(test):
     """The whole text of the focused edit control, by way of the clipboard. The clipboard first
     holds a sentinel, so that an old copy of the same text cannot pass for this one."""

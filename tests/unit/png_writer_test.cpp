@@ -367,3 +367,61 @@ TEST(PngWriter, AnImageWithoutPixelsIsNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A runner that must never be asked to run a band.
+class NoBandsRunner : public BandRunner {
+  public:
+    void Run(size_t count, const std::function<void(size_t)>&) override { ran += count; }
+    size_t ran = 0;
+};
+
+// The widest row: a filter byte and three bytes for each of 2^31 - 1 pixels.
+constexpr int64_t WIDEST = 2147483647;
+// The most such rows whose filtered bytes fit in PTRDIFF_MAX on a 64-bit machine.
+constexpr int64_t MOST_WIDEST_ROWS = 1431655765;
+
+}  // namespace
+
+TEST(PngWriter, RefusesAnImageWhoseSizesWouldOverflowAndNothingElse) {
+    struct Case {
+        int64_t width;
+        int64_t height;
+        bool fits;
+    };
+    const Case cases[] = {
+        {1, 1, true},
+        {0, 1, false},
+        {1, 0, false},
+        {-1, 1, false},
+        {1, -2147483648LL, false},
+        {WIDEST, 1, true},
+        {1, WIDEST, true},
+        {WIDEST + 1, 1, false},  // past PNG's own limit
+        {1, WIDEST + 1, false},
+        {WIDEST, MOST_WIDEST_ROWS, sizeof(ptrdiff_t) == 8},
+        {WIDEST, MOST_WIDEST_ROWS + 1, false},
+        {WIDEST, WIDEST, false},
+        {65536, 65536, sizeof(ptrdiff_t) == 8},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PngSizesFit(c.width, c.height), c.fits) << c.width << " x " << c.height;
+    }
+
+    // An image that does not fit is refused before a pixel is read: the rows here are far
+    // shorter than their sizes say.
+    const uint8_t few[16] = {};
+    for (const Case& c : cases) {
+        if (c.fits || c.width > WIDEST || c.height > WIDEST || c.width < 1 || c.height < 1) {
+            continue;
+        }
+        const PixelRows rows{few, static_cast<ptrdiff_t>(c.width) * 4, static_cast<int>(c.width),
+                             static_cast<int>(c.height)};
+        NoBandsRunner runner;
+        MemorySink sink;
+        EXPECT_FALSE(WritePng(rows, 8, runner, sink)) << c.width << " x " << c.height;
+        EXPECT_EQ(runner.ran, 0u);
+        EXPECT_TRUE(sink.Bytes.empty());
+    }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,47 @@ TEST(ShotNames, OnlyTheProgramsOwnTemporaryShotNamesHaveAPrefix) {
     for (const wchar_t* name : others) {
         EXPECT_EQ(PrefixOfTemporaryShotName(name), L"") << name;
     }
+}
+
+TEST(ShotNames, OnlyTheProgramsOwnLockFileNamesHaveAPrefix) {
+    struct Case {
+        std::wstring name;
+        std::wstring prefix;
+    };
+    const Case cases[] = {
+        {LockFilePath(L"C:\\shots", PREFIX).substr(9), PREFIX},
+        {L"mlo-0-.tmp", ShotPrefix(0)},
+        {L"mlo--1-.tmp", ShotPrefix(18446744073709551615ULL)},
+        {L"mlo-1700000000-00000007.png.tmp", L""},  // a shot being written
+        {L"mlo-1700000000-.TMP", L""},
+        {L"mlo-1700000000.tmp", L""},
+        {L"mlo--.tmp", L""},
+        {L"mlo---1-.tmp", L""},
+        {L"mlo-17x-.tmp", L""},
+        {L"xmlo-1700000000-.tmp", L""},
+        {L"mlo-1700000000-.tmp.bak", L""},
+        {L"notes.tmp", L""},
+        {L"", L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PrefixOfLockFileName(c.name), c.prefix) << c.name;
+    }
+}
+
+TEST(ShotNames, NoNameTheProgramGivesIsLongerThanTheLongest) {
+    const std::wstring folder = L"C:\\s";
+    const std::wstring extremes[] = {
+        TemporaryShotPath(
+            ShotFilePath(folder, ShotPrefix(9223372036854775808ULL), 2147483647, FORMAT_JPEG)),
+        TemporaryShotPath(
+            ShotFilePath(folder, ShotPrefix(9223372036854775807ULL), 2147483647, FORMAT_PNG)),
+        LockFilePath(folder, ShotPrefix(9223372036854775808ULL)),
+    };
+    size_t longest = 0;
+    for (const std::wstring& path : extremes) {
+        longest = std::max(longest, path.size() - folder.size() - 1);
+    }
+    EXPECT_EQ(longest, LONGEST_FILE_NAME);
 }
 
 TEST(ShotNames, ScanCountsOnlyEightDigitsAfterThePrefix) {

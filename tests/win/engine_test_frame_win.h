@@ -176,6 +176,12 @@ inline uint64_t Ticks(const FILETIME& time) {
     return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
+inline uint64_t NowTicks() {
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    return Ticks(now);
+}
+
 inline uint64_t NowUnixSeconds() {
     FILETIME now{};
     ::GetSystemTimeAsFileTime(&now);

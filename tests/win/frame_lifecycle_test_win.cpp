@@ -18,8 +18,8 @@
 #include "framework/gdiplus_win.h"
 #include "tests/win/allocation_faults_win.h"
 #include "tests/win/engine_test_frame_win.h"
+#include "tests/win/file_time_gate_win.h"
 #include "tests/win/frame_thread_win.h"
-#include "tests/win/import_hook_win.h"
 #include "tray/main_frame_win.h"
 #include "tray/notify_icon_data_win.h"
 
@@ -68,35 +68,6 @@ bool IsZero(const CLSID& clsid) {
     static const CLSID zero{};
     return ::IsEqualGUID(clsid, zero) != 0;
 }
-
-// Holds every encoder job of the program at the last step of its file, the stamping of the
-// capture time, until the gate opens: jobs that are still writing, for as long as a test likes.
-class FileTimeGate {
-  public:
-    FileTimeGate() { instance_ = this; }
-    FileTimeGate(const FileTimeGate&) = delete;
-    FileTimeGate& operator=(const FileTimeGate&) = delete;
-    ~FileTimeGate() {
-        Open();
-        instance_ = nullptr;
-    }
-    void Open() { ::SetEvent(open_.Get()); }
-    int Waiting() const { return waiting_.load(); }
-
-  private:
-    static BOOL WINAPI Stamp(HANDLE file, const FILETIME* created, const FILETIME* accessed,
-                             const FILETIME* written) {
-        FileTimeGate* self = instance_;
-        self->waiting_.fetch_add(1);
-        ::WaitForSingleObject(self->open_.Get(), INFINITE);
-        return self->hook_.Original()(file, created, accessed, written);
-    }
-
-    static inline FileTimeGate* instance_ = nullptr;
-    fw::UniqueKernelHandle open_{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-    std::atomic<int> waiting_{0};
-    ImportHook<decltype(__imp_SetFileTime)> hook_{__imp_SetFileTime, &Stamp};
-};
 
 FILETIME CaptureTime() {
     const SYSTEMTIME time{2022, 5, 0, 6, 7, 8, 9, 100};

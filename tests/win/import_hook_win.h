@@ -11,6 +11,9 @@
 // The import table entries the tests use, as the MinGW import libraries name them.
 extern "C" decltype(&::Shell_NotifyIconW) __imp_Shell_NotifyIconW;
 extern "C" decltype(&::SetFileTime) __imp_SetFileTime;
+extern "C" decltype(&::SetFileInformationByHandle) __imp_SetFileInformationByHandle;
+extern "C" decltype(&::CreateThread) __imp_CreateThread;
+extern "C" decltype(&::FindFirstFileW) __imp_FindFirstFileW;
 
 template <class FunctionPointer>
 class ImportHook {

@@ -1,24 +1,29 @@
 // Save-folder preparation in a real folder: the reserved prefix and its lock file, the numbering
 // scan through the platform's enumeration, the clean-up after programs that died while writing,
-// and the failures that reach the user as a notice.
+// folders longer than MAX_PATH, and the failures that reach the user as a notice.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/mirelo_app_win.h"
 #include "app/settings.h"
+#include "shots/stale_shot_files_win.h"
 #include "tests/win/engine_test_frame_win.h"
+#include "tests/win/import_hook_win.h"
 #include "tray/messages.h"
 
 namespace {
 
 using namespace engine_test;
 
+// Clean-ups as they would run this long after the files were last touched.
+constexpr uint64_t AN_HOUR_TICKS = 3600ULL * 10000000ULL;
 // Seconds values covered by files made before a preparation: the preparation takes the prefix
 // of the moment it runs, which these tests cannot fix, only bracket.
 constexpr uint64_t CANDIDATE_SECONDS = 20;
@@ -357,7 +362,47 @@ TEST_F(SaveFolderTest, TheLockFileIsHiddenWhileHeldAndGoesWithTheFrame) {
     EXPECT_TRUE(NamesIn(scratch.Path()).empty());
 }
 
-TEST_F(SaveFolderTest, TemporaryShotFilesGoWhenNoRunningProgramHoldsTheirPrefix) {
+// A lock file as a program holds it that this machine cannot see: one of another Wine prefix, or
+// of another machine on a share. Its open is shared with everyone, so that a look for deletion
+// gets in; only its locked byte shows that it is held.
+class UnseenHolder {
+  public:
+    explicit UnseenHolder(const std::wstring& lockPath)
+        : file_(::CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr)) {
+        OVERLAPPED at{};
+        locked_ =
+            file_ && ::LockFileEx(file_.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                                  0, 1, 0, &at);
+    }
+    bool Holds() const { return locked_; }
+
+  private:
+    fw::UniqueFile file_;
+    bool locked_ = false;
+};
+
+// Counts the folder enumerations of the program while it lives.
+class Enumerations {
+  public:
+    Enumerations() { instance_ = this; }
+    Enumerations(const Enumerations&) = delete;
+    Enumerations& operator=(const Enumerations&) = delete;
+    ~Enumerations() { instance_ = nullptr; }
+    int Count() const { return count_.load(); }
+
+  private:
+    static HANDLE WINAPI Find(LPCWSTR pattern, LPWIN32_FIND_DATAW entry) {
+        instance_->count_.fetch_add(1);
+        return instance_->hook_.Original()(pattern, entry);
+    }
+    static inline Enumerations* instance_ = nullptr;
+    std::atomic<int> count_{0};
+    ImportHook<decltype(__imp_FindFirstFileW)> hook_{__imp_FindFirstFileW, &Find};
+};
+
+TEST_F(SaveFolderTest, LeftoversGoOnlyWhenNothingHoldsThemAndNothingHasTouchedThemForAWhile) {
     // Another instance sharing the folder, which holds its prefix while it writes.
     auto other = std::make_unique<TestFrame>();
     ASSERT_TRUE(other->CreateWindowOnly());
@@ -365,55 +410,156 @@ TEST_F(SaveFolderTest, TemporaryShotFilesGoWhenNoRunningProgramHoldsTheirPrefix)
     const std::wstring held = other->FilePrefix;
     const std::wstring heldShot = held + L"00000000.png.tmp";
     ASSERT_TRUE(MakeFile(scratch / heldShot, FILE_ATTRIBUTE_HIDDEN));
-    // A lock file that nobody holds, as a crash of the whole system leaves it.
-    const std::wstring crashed = PrefixFor(1002);
-    ASSERT_TRUE(MakeFile(scratch / (crashed + L".tmp"), FILE_ATTRIBUTE_HIDDEN));
-    // What is not a temporary shot file stays, whatever its prefix; a folder among them.
+    // A holder this machine cannot see, with a shot of its own.
+    const std::wstring unseen = PrefixFor(1003);
+    UnseenHolder unseenHolder(scratch / (unseen + L".tmp"));
+    ASSERT_TRUE(unseenHolder.Holds());
+    ASSERT_TRUE(MakeFile(scratch / (unseen + L"00000000.png.tmp"), FILE_ATTRIBUTE_HIDDEN));
+    // A lock that nobody holds, whose shot is still open for writing, shared with nobody.
+    const std::wstring writing = PrefixFor(1004);
+    ASSERT_TRUE(MakeFile(scratch / (writing + L".tmp"), FILE_ATTRIBUTE_HIDDEN));
+    fw::UniqueFile writer(::CreateFileW((scratch / (writing + L"00000001.png.tmp")).c_str(),
+                                        GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_HIDDEN, nullptr));
+    ASSERT_TRUE(writer.IsValid());
+    // What is not one of the program's temporary files stays, whatever its prefix; folders
+    // among them.
     const std::vector<std::wstring> others = {
         PrefixFor(1000) + L"00000002.png",       PrefixFor(1000) + L"00000001.png.tmp.bak",
         PrefixFor(1000) + L"0000001.png.tmp",    L"notes.tmp",
-        PrefixFor(1000) + L"00000005.jpg.tmp.d",
+        PrefixFor(1000) + L"00000005.jpg.tmp.d", PrefixFor(1000) + L"-.tmp",
     };
     for (const std::wstring& name : others) {
         ASSERT_TRUE(MakeFile(scratch / name));
     }
-    const std::wstring folderLikeAShot = PrefixFor(1000) + L"00000006.png.tmp";
-    ASSERT_TRUE(::CreateDirectoryW((scratch / folderLikeAShot).c_str(), nullptr));
-
-    // Left by programs that were killed: one long ago, one that wrote JPEG, one whose lock a
-    // crash left, and one for every second this preparation may reserve, whose leftovers must
-    // not pass for its own.
-    std::vector<std::wstring> stale = {
+    const std::vector<std::wstring> folders = {PrefixFor(1000) + L"00000006.png.tmp",
+                                               PrefixFor(1005) + L".tmp"};
+    for (const std::wstring& name : folders) {
+        ASSERT_TRUE(::CreateDirectoryW((scratch / name).c_str(), nullptr));
+    }
+    // Left by programs that were killed, one of them JPEG, and by one whose lock a crash of
+    // the whole system left behind.
+    const std::wstring crashed = PrefixFor(1002);
+    const std::vector<std::wstring> stale = {
         PrefixFor(1000) + L"00000003.png.tmp",
         PrefixFor(1001) + L"00000004.jpg.tmp",
+        crashed + L".tmp",
         crashed + L"00000000.png.tmp",
     };
-    const uint64_t first = NowUnixSeconds();
-    for (uint64_t s = first; s < first + CANDIDATE_SECONDS; ++s) {
-        if (PrefixFor(s) != held) {
-            stale.push_back(PrefixFor(s) + L"00000009.png.tmp");
+    for (const std::wstring& name : stale) {
+        ASSERT_TRUE(MakeFile(scratch / name, FILE_ATTRIBUTE_HIDDEN));
+    }
+    std::vector<std::wstring> all = NamesIn(scratch.Path());
+
+    // Just written, every one of them may still be on its way: nothing goes.
+    RemoveStaleShotFiles(scratch.Path(), NowTicks());
+    EXPECT_EQ(NamesIn(scratch.Path()), all);
+
+    // The same files an hour later: what nothing holds goes, locks with their shots.
+    RemoveStaleShotFiles(scratch.Path(), NowTicks() + AN_HOUR_TICKS);
+    std::vector<std::wstring> expected;
+    for (const std::wstring& name : all) {
+        if (std::find(stale.begin(), stale.end(), name) == stale.end()) {
+            expected.push_back(name);
         }
     }
-    for (const std::wstring& name : stale) {
+    EXPECT_EQ(NamesIn(scratch.Path()), expected);
+    EXPECT_EQ(expected.size(), all.size() - stale.size());
+    other.reset();
+}
+
+TEST_F(SaveFolderTest, APreparationLeavesWhatWasWrittenLastAndNumbersPastIt) {
+    // Left a moment ago by programs that were killed, one for every second this preparation may
+    // reserve, and their locks, as a crash of the whole system leaves them: any of them may
+    // also be the shot in flight of a program whose open files this machine cannot see.
+    std::vector<std::wstring> left;
+    const uint64_t first = NowUnixSeconds();
+    for (uint64_t s = first; s < first + CANDIDATE_SECONDS; ++s) {
+        left.push_back(PrefixFor(s) + L"00000009.png.tmp");
+    }
+    left.push_back(PrefixFor(1002) + L".tmp");
+    left.push_back(PrefixFor(1002) + L"00000000.jpg.tmp");
+    for (const std::wstring& name : left) {
         ASSERT_TRUE(MakeFile(scratch / name, FILE_ATTRIBUTE_HIDDEN));
     }
 
     ASSERT_TRUE(frame->PrepareSaveFolder());
     ASSERT_LT(ReservedSeconds(), first + CANDIDATE_SECONDS) << "the preparation was slow";
-    EXPECT_EQ(frame->ShotSequence.load(), -1) << "no leftover counts for the new prefix";
-
-    std::vector<std::wstring> expected = others;
-    expected.insert(expected.end(), {held + L".tmp", heldShot, crashed + L".tmp", folderLikeAShot,
-                                     frame->FilePrefix + L".tmp"});
+    std::vector<std::wstring> expected = left;
+    expected.push_back(frame->FilePrefix + L".tmp");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(NamesIn(scratch.Path()), expected);
+    // The leftover of its own second counts, so that no new shot is named as it is.
+    EXPECT_EQ(frame->ShotSequence.load(), 9);
 
     // Only a full preparation looks: a hotkey press on a prepared folder adds no search of it.
-    ASSERT_TRUE(MakeFile(scratch / stale[0], FILE_ATTRIBUTE_HIDDEN));
+    Enumerations enumerations;
     ASSERT_TRUE(frame->PrepareSaveFolder());
-    EXPECT_TRUE(PathExists(scratch / stale[0]));
+    EXPECT_EQ(enumerations.Count(), 0);
     EXPECT_TRUE(Notices().empty());
-    other.reset();
+}
+
+TEST_F(SaveFolderTest, AFolderLongerThanMaxPathIsMadeUnderItsWholeNameAndServesEveryCall) {
+    for (const size_t length : {size_t{MAX_PATH} - 30, size_t{MAX_PATH} + 40, size_t{1000}}) {
+        SCOPED_TRACE(testing::Message() << length << " characters");
+        const std::wstring top = scratch / (L"long" + std::to_wstring(length));
+        std::wstring folder = top;
+        std::vector<std::wstring> levels;
+        while (folder.size() < length) {
+            const std::wstring name =
+                L"保存先" + std::wstring(std::min<size_t>(60, length - folder.size()), L'x');
+            folder += L"\\" + name;
+            levels.push_back(name);
+        }
+        UseFolder(folder);
+        ASSERT_TRUE(frame->PrepareSaveFolder());
+
+        // Every level under its whole name, and nothing else beside it.
+        std::wstring parent = L"\\\\?\\" + top;
+        for (size_t i = 0; i + 1 < levels.size(); ++i) {
+            EXPECT_EQ(NamesIn(parent), std::vector<std::wstring>{levels[i]});
+            parent += L"\\" + levels[i];
+        }
+        const std::wstring place = L"\\\\?\\" + folder;
+        EXPECT_TRUE(IsFolder(place));
+        EXPECT_EQ(NamesIn(place), std::vector<std::wstring>{frame->FilePrefix + L".tmp"});
+
+        // The lock and the numbering scan work there: another instance passes the prefix over
+        // and numbers on after the shots of its own.
+        const uint64_t now = NowUnixSeconds();
+        for (uint64_t s = now; s < now + CANDIDATE_SECONDS; ++s) {
+            if (PrefixFor(s) != frame->FilePrefix) {
+                ASSERT_TRUE(MakeFile(JoinPath(place, PrefixFor(s) + L"00000041.png")));
+            }
+        }
+        auto other = std::make_unique<TestFrame>();
+        ASSERT_TRUE(other->CreateWindowOnly());
+        ASSERT_TRUE(other->PrepareSaveFolder());
+        EXPECT_NE(other->FilePrefix, frame->FilePrefix);
+        EXPECT_EQ(other->NextShotPath(FORMAT_PNG),
+                  JoinPath(folder, other->FilePrefix + EightDigits(42) + L".png"));
+
+        // And the clean-up.
+        const std::wstring leftover = PrefixFor(1000) + L"00000003.png.tmp";
+        ASSERT_TRUE(MakeFile(JoinPath(place, leftover), FILE_ATTRIBUTE_HIDDEN));
+        RemoveStaleShotFiles(folder, NowTicks() + AN_HOUR_TICKS);
+        EXPECT_FALSE(PathExists(JoinPath(place, leftover)));
+        EXPECT_TRUE(PathExists(JoinPath(place, frame->FilePrefix + L".tmp")));
+        other.reset();
+    }
+    EXPECT_TRUE(Notices().empty());
+}
+
+TEST_F(SaveFolderTest, AFolderTooLongForTheProgramsNamesIsRefusedBeforeAnythingIsMade) {
+    std::wstring folder = scratch.Path();
+    while (folder.size() < 32767 - 30) {
+        folder += L"\\" + std::wstring(std::min<size_t>(200, 32767 - 30 - folder.size()), L'y');
+    }
+    UseFolder(folder);
+    EXPECT_FALSE(frame->PrepareSaveFolder());
+    EXPECT_EQ(frame->FolderPrepared, 0);
+    EXPECT_EQ(Notices(), std::vector<WPARAM>{NOTICE_SAVE_FAILED});
+    EXPECT_TRUE(NamesIn(scratch.Path()).empty());
 }
 
 }  // namespace

@@ -3,7 +3,11 @@ build folder (created once, then reused) with its server kept alive, the command
 the Wine processes that belong to it and the prefix's user. Everything it starts it stops again
 by pid and with `wineserver -k` for this prefix, also on failure, SIGINT, SIGTERM and SIGHUP.
 
-One session per test run: `current()` starts it on first use, `close_current()` ends it.
+One session per test run: `current()` starts it on first use, `close_current()` ends it. A
+test that needs a second Wine prefix beside it (a server of its own, which cannot see the first
+one's open files) makes `Session(prefix=..., template=current().prefix)`: its own Xvfb, and a
+prefix copied once from the ready one; `Mirelo`, `Registry`, `Keyboard` and `Screen` take it as
+they take the first. The test closes it.
 """
 
 import atexit
@@ -68,14 +72,19 @@ def font_setup():
 class Session:
     """Xvfb, the Wine prefix and its server for one test run; see the module docstring."""
 
-    def __init__(self, build=None):
+    def __init__(self, build=None, prefix=None, template=None):
+        """`prefix` names another prefix than BUILD/wineprefix, for a second session beside the
+        first one (its own Xvfb, prefix and server); `template`, a ready prefix that a new one
+        is copied from, which is much faster than making one."""
         self.build_dir = Path(build or build_dir())
-        self.prefix = self.build_dir / "wineprefix"
+        self.prefix = Path(prefix) if prefix else self.build_dir / "wineprefix"
+        self.template = Path(template) if template else None
         self.xvfb = None
         self.display = None
         self.server_started = False
         self.started = []  # every subprocess.Popen this session made, in order
         self.closed = False
+        _made.append(self)  # closed with the run's session, also on a signal
         self.env = dict(os.environ)
         self.env.update({
             "WINEPREFIX": str(self.prefix),
@@ -88,6 +97,7 @@ class Session:
         })
         self.env.pop("DISPLAY", None)
         try:
+            self._copy_template()
             self._start_xvfb()
             self.env["DISPLAY"] = self.display
             self.server_started = True
@@ -246,6 +256,23 @@ class Session:
             self.run(["wineserver", "-w"], timeout=30, capture=False)
             shutil.rmtree(self.prefix)
 
+    def _copy_template(self):
+        """Makes the prefix as a copy of the template, before any server runs for it."""
+        if self.template is None or (self.prefix / PREFIX_READY_MARKER).exists():
+            return
+        if not (self.template / PREFIX_READY_MARKER).exists():
+            return  # made the slow way by _init_prefix
+        self.build_dir.mkdir(parents=True, exist_ok=True)
+        with open(self.build_dir / PREFIX_LOCK_NAME, "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            if (self.prefix / PREFIX_READY_MARKER).exists():
+                return
+            copy = self.prefix.with_name(self.prefix.name + ".copying")
+            shutil.rmtree(copy, ignore_errors=True)
+            shutil.rmtree(self.prefix, ignore_errors=True)
+            shutil.copytree(self.template, copy, symlinks=True)
+            copy.rename(self.prefix)
+
     def _init_prefix(self):
         marker = self.prefix / PREFIX_READY_MARKER
         wanted = self._marker_text()
@@ -333,6 +360,8 @@ class Session:
 
 
 _current = None
+# Every session of the run, the second ones of tests among them.
+_made = []
 
 
 def current():
@@ -349,10 +378,13 @@ def is_open():
 
 
 def close_current():
+    """Ends the session of the run and whatever other session a test left open."""
     global _current
     if _current is not None:
         _current.close()
         _current = None
+    while _made:
+        _made.pop().close()
 
 
 def _on_signal(signum, _frame):

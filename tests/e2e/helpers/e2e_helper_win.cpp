@@ -41,6 +41,16 @@
 //       "first icon group <name>": the first icon group resource of the program file, the one
 //       the shell shows as the file's icon 0; "no icon group", or "failed <error>" when the file
 //       cannot be opened.
+//
+// And this one writes "reading" once it has looked at the folder for the first time, then
+// runs until it is ended:
+//
+//   e2e_helper.exe reader FOLDER HOLD_MS LOG MARKER
+//       opens every new file of the folder whose name begins with "mlo-" (lock files left out)
+//       the moment it can, for reading and sharing reading only, as an indexer or a sync
+//       client does, keeps it open HOLD_MS milliseconds, and adds "opened NAME" to the file
+//       LOG. A file that cannot be opened yet is tried again and again until it opens or its
+//       name is gone.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -49,6 +59,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <set>
 #include <string>
 
 namespace {
@@ -383,6 +394,74 @@ int ReportFirstIconGroup(const wchar_t* path, const wchar_t* marker) {
     return 0;
 }
 
+// The names in the folder that begin with "mlo-", lock files ("...-.tmp") left out.
+std::set<std::wstring> ShotLikeNames(const std::wstring& folder) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW entry{};
+    HANDLE find = ::FindFirstFileW((folder + L"\\mlo-*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        const std::wstring name = entry.cFileName;
+        const bool lock = name.size() >= 5 && name.compare(name.size() - 5, 5, L"-.tmp") == 0;
+        if (!lock && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            names.insert(name);
+        }
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
+    return names;
+}
+
+int ReadEveryNewFile(const wchar_t* folder, DWORD holdMs, const wchar_t* log,
+                     const wchar_t* marker) {
+    // The folder is listed this often while files wait to be opened; those are tried between
+    // one listing and the next as fast as the machine allows, so that one is caught the moment
+    // it can be opened, as a reader woken by the file system's notices would be.
+    constexpr ULONGLONG LISTING_MS = 2;
+    std::set<std::wstring> seen;     // every name met, opened or not
+    std::set<std::wstring> pending;  // met, not opened yet, still there
+    ULONGLONG listed = 0;
+    bool reported = false;
+    for (;;) {
+        if (pending.empty() || ::GetTickCount64() - listed >= LISTING_MS) {
+            for (const std::wstring& name : ShotLikeNames(folder)) {
+                if (seen.insert(name).second) {
+                    pending.insert(name);
+                }
+            }
+            listed = ::GetTickCount64();
+        }
+        if (!reported) {
+            WriteMarker(marker, "reading\n");
+            reported = true;
+        }
+        for (auto it = pending.begin(); it != pending.end();) {
+            const std::wstring path = std::wstring(folder) + L"\\" + *it;
+            HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            const DWORD error = ::GetLastError();
+            if (file != INVALID_HANDLE_VALUE) {
+                ::Sleep(holdMs);
+                ::CloseHandle(file);
+                FILE* out = _wfopen(log, L"a");
+                if (out != nullptr) {
+                    std::fprintf(out, "opened %ls\n", it->c_str());
+                    std::fclose(out);
+                }
+                it = pending.erase(it);
+            } else if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+                it = pending.erase(it);
+            } else {
+                ++it;  // held by its writer: tried again at once
+            }
+        }
+        if (pending.empty()) {
+            ::Sleep(1);
+        }
+    }
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -417,6 +496,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     if (count == 4 && ::lstrcmpW(args[1], L"icongroup") == 0) {
         return ReportFirstIconGroup(args[2], args[3]);
+    }
+    if (count == 6 && ::lstrcmpW(args[1], L"reader") == 0) {
+        return ReadEveryNewFile(args[2], static_cast<DWORD>(_wtoi(args[3])), args[4], args[5]);
     }
     if (count == 7 && ::lstrcmpW(args[1], L"noise") == 0) {
         noiseBitmap = MakeNoise(_wtoi(args[4]), _wtoi(args[5]));

@@ -1,0 +1,70 @@
+#include "shots/long_path.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr std::wstring_view LONG_PATH_PREFIX = L"\\\\?\\";
+constexpr std::wstring_view LONG_UNC_PREFIX = L"\\\\?\\UNC\\";
+constexpr std::wstring_view UNC_START = L"\\\\";
+// Parts of the root after the prefix: the drive, or the server and the share.
+constexpr int DRIVE_ROOT_PARTS = 1;
+constexpr int UNC_ROOT_PARTS = 2;
+
+bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view start) {
+    if (text.size() < start.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < start.size(); ++i) {
+        wchar_t c = text[i];
+        if (c >= L'a' && c <= L'z') {
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+        }
+        if (c != start[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::wstring WithLongPathPrefix(const std::wstring& normalisedFullPath) {
+    const std::wstring_view path(normalisedFullPath);
+    if (path.starts_with(LONG_PATH_PREFIX)) {
+        return normalisedFullPath;
+    }
+    if (path.starts_with(UNC_START)) {
+        return std::wstring(LONG_UNC_PREFIX) + std::wstring(path.substr(UNC_START.size()));
+    }
+    return std::wstring(LONG_PATH_PREFIX) + normalisedFullPath;
+}
+
+std::vector<std::wstring> FoldersBelowRoot(const std::wstring& longPath) {
+    std::vector<std::wstring> folders;
+    const std::wstring_view path(longPath);
+    if (!path.starts_with(LONG_PATH_PREFIX)) {
+        return folders;
+    }
+    const bool unc = StartsWithIgnoringCase(path, LONG_UNC_PREFIX);
+    size_t at = unc ? LONG_UNC_PREFIX.size() : LONG_PATH_PREFIX.size();
+    // Past the root's parts; a root that is not whole names no folder below it.
+    for (int part = 0; part < (unc ? UNC_ROOT_PARTS : DRIVE_ROOT_PARTS); ++part) {
+        const size_t end = path.find(L'\\', at);
+        if (end == at || end == std::wstring_view::npos) {
+            return folders;
+        }
+        at = end + 1;
+    }
+    while (at < path.size()) {
+        size_t end = path.find(L'\\', at);
+        if (end == std::wstring_view::npos) {
+            end = path.size();
+        }
+        if (end > at) {
+            folders.emplace_back(path.substr(0, end));
+        }
+        at = end + 1;
+    }
+    return folders;
+}

@@ -1,0 +1,175 @@
+"""Save folders as users share, watch and name them: a second Mirelo in another Wine prefix, which
+cannot see the first one's open files, saving into the same folder while the first holds a
+series; a program that opens every new file of the folder the moment it can, as an indexer or a
+sync client does; and a save folder whose path is longer than Windows' MAX_PATH.
+"""
+
+import shutil
+import tempfile
+import unittest
+from pathlib import Path
+
+from harness.files import wait_for_files
+from harness.keys import Keyboard
+from harness.paths import helper_exe
+from harness.program import Mirelo
+from harness.registry import Registry
+from harness.screen import Screen
+from harness.session import Session
+from harness.testcase import MireloTestCase
+from harness.waits import wait_for
+from test_hotkey import (HOTKEY, NOISE, SHOT_NAME, TEMPORARY_SHOT_NAME, HotKeyUser, is_whole_png,
+                         shot_files, temporary_shots)
+
+# The second prefix, made once beside the first as a copy of it.
+SECOND_PREFIX_NAME = "wineprefix-second"
+# Starts of the second program while the first holds its series, and presses after each: every
+# start's first press prepares the folder, which runs the clean-up of what programs that died
+# left there.
+SECOND_STARTS = 2
+PRESSES_PER_START = 2
+# Shots of the first program's series before the second one presses.
+SERIES_UNDER_WAY = 2
+# How long the reader keeps each file open, as an indexer reading a file's head does.
+READER_HOLD_MS = 20
+# Shots of a series that the reader has to meet.
+READ_SHOTS = 8
+# The length of the long save folder, past MAX_PATH (260).
+LONG_FOLDER_CHARACTERS = 300
+
+
+def shots_by_prefix(folder):
+    """{prefix: sorted shot numbers} of every shot in the folder."""
+    found = {}
+    for path in Path(folder).iterdir():
+        m = SHOT_NAME.match(path.name)
+        if m:
+            found.setdefault(m.group(1), []).append(int(m.group(2)))
+    return {prefix: sorted(numbers) for prefix, numbers in found.items()}
+
+
+class SaveFolderTest(HotKeyUser, MireloTestCase):
+    def scratch_folder(self, name):
+        path = Path(tempfile.mkdtemp(prefix=f"mirelo-e2e-{name}-"))
+        self.addCleanup(shutil.rmtree, path, True)
+        return path
+
+    def test_two_wine_prefixes_saving_into_one_folder_lose_no_shot_of_either(self):
+        folder = self.scratch_folder("shared")
+        place = self.session.to_windows(folder)  # Z:, which both prefixes map to the root
+        other = Session(prefix=self.session.build_dir / SECOND_PREFIX_NAME,
+                        template=self.session.prefix)
+        self.addCleanup(other.close)
+        other_mirelo, other_screen = Mirelo(other), Screen(other)
+        other_keyboard = Keyboard(other)
+        for name, value in (("SaveDirectory", place), ("ShowBalloonOnStartup", 0)):
+            Registry(other).add_setting(name, value)
+        # Keeps the second desktop open from one start of its program to the next.
+        marker = self.scratch_folder("marker") / "marker.txt"
+        other_mirelo.run_in_desktop(str(helper_exe()), "window", "0", "0", "40", "40",
+                                    other.to_windows(marker))
+        wait_for(marker.exists, 60, message="the second desktop's window")
+
+        # Random pixels keep every file of the series long in the writing.
+        self.start_helper("noise", *map(str, NOISE))
+        self.start_with(Continuous=1, SaveDirectory=place, ShowBalloonOnStartup=0)
+        other_mirelo.start()
+        other_screen.wait_for_tray_icon(names=("tray_normal",))
+        other_mirelo.focus_desktop()
+
+        self.keyboard.key_down(HOTKEY)
+        try:
+            wait_for(lambda: len(shot_files(folder)) >= SERIES_UNDER_WAY, 30, 0.1,
+                     "the series to be under way")
+            [series] = shots_by_prefix(folder)
+
+            def others_shots():
+                return sum(len(numbers) for prefix, numbers in shots_by_prefix(folder).items()
+                           if prefix != series)
+
+            for start in range(SECOND_STARTS):
+                if start > 0:
+                    other_mirelo.start()
+                    other_screen.wait_for_tray_icon(names=("tray_normal",))
+                    other_mirelo.focus_desktop()
+                for press in range(PRESSES_PER_START):
+                    before = others_shots()
+                    other_keyboard.key(HOTKEY)
+                    wait_for(lambda: others_shots() > before, 15, 0.1,
+                             "the second program's shot")
+                self.assertTrue(other_mirelo.stop(), "the second program did not end")
+        finally:
+            self.keyboard.key_up(HOTKEY)
+        self.assertTrue(self.mirelo.stop())
+
+        shots = shots_by_prefix(folder)
+        held = shots.pop(series)
+        self.assertEqual(held, list(range(len(held))), "shots of the series were lost")
+        self.assertEqual(sorted(shots.values()),
+                         [list(range(PRESSES_PER_START))] * SECOND_STARTS,
+                         "shots of the second program were lost")
+        broken = [p.name for p in folder.iterdir() if SHOT_NAME.match(p.name) and
+                  not is_whole_png(p)]
+        self.assertEqual(broken, [])
+        self.assertEqual(temporary_shots(folder), [])
+        self.assertEqual(sorted(folder.glob("mlo-*-.tmp")), [], "a lock file was left")
+
+    def test_a_reader_opening_every_new_file_keeps_no_shot_from_its_name(self):
+        log = self.scratch_folder("reader") / "opened.txt"
+        self.start_helper("noise", *map(str, NOISE))
+        self.start_with(Continuous=1, ShowBalloonOnStartup=0)
+        report = self.helper("reader", self.session.default_save_folder(), str(READER_HOLD_MS),
+                             self.session.to_windows(log))
+        self.assertEqual(report(30), "reading")
+
+        self.keyboard.key_down(HOTKEY)
+        try:
+            wait_for(lambda: len(shot_files(self.folder)) >= READ_SHOTS, 60, 0.1,
+                     f"{READ_SHOTS} shots")
+        finally:
+            self.keyboard.key_up(HOTKEY)
+        self.assertTrue(self.mirelo.stop())
+
+        shots = shot_files(self.folder)
+        self.assertEqual(sorted(shots), list(range(len(shots))), "shots were lost")
+        self.assertEqual([p.name for p in shots.values() if not is_whole_png(p)], [])
+        self.assertEqual(temporary_shots(self.folder), [])
+
+        def opened():
+            return set(log.read_text().split("opened ")[1:]) if log.exists() else set()
+
+        names = {p.name for p in shots.values()}
+        wait_for(lambda: names <= {n.strip() for n in opened()}, 30, 0.2,
+                 "the reader to have opened every shot")
+        # It never got hold of a finished shot under its temporary name.
+        self.assertEqual([n for n in opened() if TEMPORARY_SHOT_NAME.match(n.strip())], [])
+
+    def test_a_save_folder_longer_than_max_path_takes_every_shot_under_its_whole_name(self):
+        base = self.session.default_save_folder()
+        folder = base
+        while len(folder) < LONG_FOLDER_CHARACTERS:
+            rest = LONG_FOLDER_CHARACTERS - len(folder) - 1
+            folder += "\\" + ("長い保存先-" + "x" * 60)[:rest]
+        self.assertEqual(len(folder), LONG_FOLDER_CHARACTERS)
+        self.start_with(SaveDirectory=folder, ShowBalloonOnStartup=0)
+        unix_folder = self.session.to_unix(folder)
+
+        for number in range(2):
+            self.keyboard.key(HOTKEY)
+            wait_for_files(unix_folder, f"mlo-*-{number:08d}.png", 1, 15)
+        self.assertTrue(self.mirelo.stop())
+
+        shots = shot_files(unix_folder)
+        self.assertEqual(sorted(shots), [0, 1])
+        self.assertEqual([p.name for p in shots.values() if not is_whole_png(p)], [])
+        self.assertEqual(sorted(p.name for p in unix_folder.iterdir()),
+                         sorted(p.name for p in shots.values()), "more than the shots")
+        # Nothing was made anywhere else, under a cut name for instance.
+        top = self.session.to_unix(base)
+        made = sorted(p for p in top.rglob("*") if p.is_dir())
+        chain = sorted(p for p in [unix_folder, *unix_folder.parents] if top in p.parents)
+        self.assertEqual(made, chain)
+
+
+if __name__ == "__main__":
+    unittest.main()
