@@ -6,7 +6,12 @@
 #include <mmsystem.h>
 #include <shlobj.h>
 
+#include <memory>
+#include <new>
+#include <utility>
+
 #include "capture/image_pixels_win.h"
+#include "capture/saved_shot_win.h"
 #include "encode/file_sink_win.h"
 #include "encode/image_encoding_win.h"
 #include "encode/png_file_win.h"
@@ -19,12 +24,19 @@
 
 namespace {
 
-// The job's image as a PNG by our own writer, which is several times faster than GDI+'s.
-bool SavePng(EncodeJob& job, ShotFile& file) {
-    const ImagePixels pixels(job.Image.get());
+// The job's image as a PNG by our own writer, which is several times faster than GDI+'s. A
+// shot for the clipboard keeps the pixels and the file's bytes.
+bool SavePng(EncodeJob& job, ShotFile& file, SavedShot* copy) {
+    ImagePixels pixels(job.Image.get());
     // The screen-format image is no longer needed; let it go before the slow encoding.
     job.Image.reset();
-    return pixels.Rows().Top != nullptr && WritePngFile(pixels.Rows(), file.Handle());
+    const bool written =
+        pixels.Rows().Top != nullptr &&
+        WritePngFile(pixels.Rows(), file.Handle(), copy ? &copy->PngBytes : nullptr);
+    if (copy != nullptr) {
+        copy->Pixels = std::move(pixels);
+    }
+    return written;
 }
 
 // The job's image through GDI+ with the job's encoder; every GDI+ object is gone on return.
@@ -38,19 +50,35 @@ bool SaveWithGdiplus(EncodeJob& job, ShotFile& file) {
     return bitmap && SaveBitmap(bitmap.get(), job.EncoderClsid, sink);
 }
 
+// What the clipboard keeps of a shot that is for the clipboard, made before the job lets its
+// image go. Without memory for it the file is still saved; only the clipboard goes without.
+std::unique_ptr<SavedShot> ShotForClipboard(const EncodeJob& job, bool png) {
+    if (!job.Clipboard) {
+        return nullptr;
+    }
+    std::unique_ptr<SavedShot> copy(new (std::nothrow) SavedShot{job.Clipboard->Tag, {}, {}});
+    // The PNG writer hands on the very pixels it encodes; GDI+ takes them its own way.
+    if (copy && !png) {
+        copy->Pixels = ImagePixels(job.Image.get());
+    }
+    return copy;
+}
+
 // Writes the job's file and reports it.
 void WriteShot(EncodeJob& job, HWND window) {
     // Whatever fails, the temporary file goes with `file`, and a file that was there under the
     // shot name before is left as it was.
     ShotFile file(job.Path);
     const bool png = job.EncoderClsid == &job.Owner->PngEncoderClsid;
-    const bool saved = file.IsOpen() && (png ? SavePng(job, file) : SaveWithGdiplus(job, file)) &&
+    std::unique_ptr<SavedShot> copy = ShotForClipboard(job, png);
+    const bool saved = file.IsOpen() &&
+                       (png ? SavePng(job, file, copy.get()) : SaveWithGdiplus(job, file)) &&
                        file.Commit(job.CaptureTime);
     if (!saved) {
         ::PostMessageW(window, WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
         return;
     }
-    ::PostMessageW(window, WM_SHOT_SAVED, 0, 0);
+    PostShotSaved(window, std::move(copy));
     if (job.Beep != 0) {
         ::PlaySoundW(MAKEINTRESOURCEW(IDR_SHOT_SOUND), ::GetModuleHandleW(nullptr),
                      SND_RESOURCE | SND_ASYNC);

@@ -9,6 +9,7 @@
 
 class ImagePixels {
   public:
+    ImagePixels() = default;  // empty
     // Empty when the image has no bitmap or GDI cannot hand its pixels out.
     explicit ImagePixels(const CBMDC* image);
     PixelRows Rows() const;

@@ -1,21 +1,22 @@
 #pragma once
 // Which balloon notices are shown. The shell waits a moment before it shows a balloon and starts
-// that wait again with every new one, so notices that keep coming would never be seen: a save
-// that fails over and over (a held hotkey into a full disk) shows its notice once, and again only
-// after the failures have stopped for a while.
+// that wait again with every new one, so notices that keep coming would never be seen: a failure
+// that comes over and over (a held hotkey into a full disk, a clipboard that another program
+// keeps open) shows its notice once, and again only after that failure has stopped for a while.
 
 #include <cstdint>
+#include <map>
 
-// How long no save may have failed before the next failure shows its notice again.
-constexpr uint64_t SAVE_FAILED_QUIET_MILLISECONDS = 5000;
+// How long a failure may not have come before its next one shows its notice again.
+constexpr uint64_t FAILURE_QUIET_MILLISECONDS = 5000;
 
 class NoticeThrottle {
   public:
     // Whether the notice with this code, arriving at nowMilliseconds of a clock that never runs
-    // backwards, is to be shown. Every code but the save failure is always shown.
+    // backwards, is to be shown. Notices of failures are held back, each kind on its own; every
+    // other notice is always shown.
     bool ShouldShow(int32_t code, uint64_t nowMilliseconds);
 
   private:
-    bool SaveFailedBefore = false;
-    uint64_t LastSaveFailed = 0;
+    std::map<int32_t, uint64_t> lastFailure_;  // by notice code
 };

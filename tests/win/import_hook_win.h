@@ -11,6 +11,7 @@
 // The import table entries the tests use, as the MinGW import libraries name them.
 extern "C" decltype(&::Shell_NotifyIconW) __imp_Shell_NotifyIconW;
 extern "C" decltype(&::SetFileTime) __imp_SetFileTime;
+extern "C" decltype(&::OpenClipboard) __imp_OpenClipboard;
 
 template <class FunctionPointer>
 class ImportHook {
