@@ -19,8 +19,8 @@ struct SavedShot {
     std::vector<uint8_t> PngBytes;
 };
 
-// Posts WM_SHOT_SAVED to the frame with the shot, or null when the shot is not for the
-// clipboard. A shot that cannot be posted is freed here.
+// Posts WM_SHOT_SAVED to the frame, with the shot as lParam, or 0 when there is none (the shot
+// is not for the clipboard). A shot that cannot be posted is freed here.
 void PostShotSaved(HWND frame, std::unique_ptr<SavedShot> shot);
 
 // The shot a WM_SHOT_SAVED carries, now owned by the caller; null when it carries none.
