@@ -25,6 +25,7 @@
 #include "capture/shot_series_win.h"
 #include "encode/image_encoding_win.h"
 #include "framework/gdiplus_win.h"
+#include "overlay/region_choice_win.h"
 #include "tests/win/balloon_recorder_win.h"
 #include "tests/win/engine_test_frame_win.h"
 #include "tests/win/frame_thread_win.h"
@@ -267,6 +268,7 @@ class ClipboardTest : public ::testing::Test {
         Gdiplus::GdiplusStartupInput input;
         ASSERT_EQ(Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr), Gdiplus::Ok);
         CMireloApp& app = App();
+        savedSettings = app;
         app.HotKeyName = L"Ctrl + Alt + Shift + F9";
         // A combination nothing else in the prefix holds; a failed registration would open the
         // settings dialog.
@@ -279,7 +281,8 @@ class ClipboardTest : public ::testing::Test {
         ASSERT_TRUE(PutText(SENTINEL));
     }
     void TearDown() override {
-        App().CopyToClipboard = 0;
+        // Later tests in the same process find the application object as it was.
+        static_cast<Settings&>(App()) = savedSettings;
         Gdiplus::GdiplusShutdown(gdiplusToken);
     }
 
@@ -318,6 +321,7 @@ class ClipboardTest : public ::testing::Test {
 
     ULONG_PTR gdiplusToken = 0;
     ScratchFolder scratch;
+    Settings savedSettings;
 };
 
 }  // namespace
@@ -372,6 +376,40 @@ TEST_F(ClipboardTest, EachShotPutsExactlyTheCapturedPixelsAndAPngItsFilesBytes) 
         EXPECT_EQ(bitmap->height, c.image->Height);
         EXPECT_TRUE(bitmap->pixels == expected) << "the bitmap holds the captured pixels";
     }
+}
+
+TEST_F(ClipboardTest, ARegionShotPutsTheRegionCutFromTheFrozenPicture) {
+    App().SaveDirectory = scratch.Path();
+    App().SSFormat = FORMAT_PNG;
+    FrameThread frame;
+    ASSERT_TRUE(frame.Created());
+    ASSERT_TRUE(frame.Frame()->PrepareSaveFolder());  // as the hotkey does before the overlay
+    const ImagePtr frozen = NoiseImage(80, 60, 4242);
+    ASSERT_TRUE(frozen);
+    const Rect cut{10, 5, 53, 36};
+    auto expectedImage = std::make_shared<CBMDC>();
+    ASSERT_TRUE(expectedImage->Create(Width(cut), Height(cut)));
+    ::BitBlt(expectedImage->MemoryDC, 0, 0, Width(cut), Height(cut), frozen->MemoryDC, cut.left,
+             cut.top, SRCCOPY);
+
+    RegionChoice choice;
+    choice.Chosen = 1;
+    choice.Image = frozen;
+    choice.ScreenRect = cut;
+    choice.ImageRect = cut;
+    ::GetSystemTimeAsFileTime(&choice.CaptureTime);
+    const DWORD before = ::GetClipboardSequenceNumber();
+    ASSERT_TRUE(frame.Call(WM_REGION_CHOSEN, COVER_MODE_SHOOT, reinterpret_cast<LPARAM>(&choice)));
+
+    const std::optional<ClipboardContent> content = WaitForNewClipboard(before);
+    ASSERT_TRUE(content.has_value()) << "the region never came on the clipboard";
+    ASSERT_TRUE(content->dib.has_value());
+    const std::optional<Bitmap> bitmap = DibPixels(*content->dib);
+    ASSERT_TRUE(bitmap.has_value());
+    EXPECT_EQ(bitmap->width, Width(cut));
+    EXPECT_EQ(bitmap->height, Height(cut));
+    EXPECT_TRUE(bitmap->pixels == PixelsOf(*expectedImage));
+    EXPECT_TRUE(content->png.has_value());
 }
 
 TEST_F(ClipboardTest, AFailedSaveLeavesTheClipboardAsItWas) {
