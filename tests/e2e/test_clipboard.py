@@ -10,7 +10,9 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-import harness  # noqa: E402
+from harness.screen import Image  # noqa: E402
+from harness.testcase import MireloTestCase  # noqa: E402
+from harness.waits import wait_for  # noqa: E402
 from test_dialogs import SettingsDialogUser  # noqa: E402
 from test_tray_menu import (  # noqa: E402
     COPY_TO_CLIPBOARD, clipboard, point_into, wait_for_setting, wait_until_closed)
@@ -32,7 +34,7 @@ class ClipboardUser(SettingsDialogUser):
         owner.stdin.write(SENTINEL.encode())
         owner.stdin.close()
         self.addCleanup(self._end_owner, owner)
-        harness.wait_for(lambda: clipboard(self.session) == SENTINEL, 10, 0.1,
+        wait_for(lambda: clipboard(self.session) == SENTINEL, 10, 0.1,
                          "the clipboard to hold the other program's text")
 
     @staticmethod
@@ -51,7 +53,7 @@ class ClipboardUser(SettingsDialogUser):
         return result.stdout if result.returncode == 0 else None
 
     def wait_for_image_on_clipboard(self):
-        return harness.wait_for(lambda: "image/png" in self.targets() and self.targets(), 15, 0.2,
+        return wait_for(lambda: "image/png" in self.targets() and self.targets(), 15, 0.2,
                                 "an image on the clipboard")
 
     def shots(self):
@@ -61,8 +63,8 @@ class ClipboardUser(SettingsDialogUser):
     def press_for_a_shot(self):
         """Presses the hotkey and returns the new shot file, once it is whole."""
         count = len(self.shots())
-        self.screen.key(HOTKEY)
-        return harness.wait_for(lambda: len(self.shots()) > count and self.shots()[-1], 15, 0.2,
+        self.keyboard.key(HOTKEY)
+        return wait_for(lambda: len(self.shots()) > count and self.shots()[-1], 15, 0.2,
                                 "the shot")
 
     def start_with_the_hotkey(self, **settings):
@@ -72,17 +74,17 @@ class ClipboardUser(SettingsDialogUser):
         self.mirelo.focus_desktop()
 
 
-class ClipboardTest(ClipboardUser, harness.MireloTestCase):
+class ClipboardTest(ClipboardUser, MireloTestCase):
     def test_the_box_ticked_in_the_settings_dialog_puts_the_shot_on_the_x_clipboard(self):
         self.start_with_the_hotkey()
         self.put_sentinel()
         self.open_settings()
         # Clicked with the mouse, where the box shows.
-        self.screen.click(*self.template_to_screen(CLIPBOARD_BOX[0] + BOX_MIDDLE[0],
+        self.pointer.click(*self.template_to_screen(CLIPBOARD_BOX[0] + BOX_MIDDLE[0],
                                                    CLIPBOARD_BOX[1] + BOX_MIDDLE[1]))
-        wait_for_setting(self.session, "CopyToClipboard", 1)
-        point_into(self.screen, self.settings_box)
-        self.screen.key("Escape")
+        wait_for_setting(self.registry, "CopyToClipboard", 1)
+        point_into(self.pointer, self.settings_box)
+        self.keyboard.key("Escape")
         wait_until_closed(self.session, self.settings_window)
         self.mirelo.focus_desktop()
 
@@ -91,19 +93,19 @@ class ClipboardTest(ClipboardUser, harness.MireloTestCase):
         self.assertIn("image/bmp", targets)
         png = self.clipboard_bytes("image/png")
         self.assertEqual(png, shot.read_bytes(), "image/png is the saved file, byte for byte")
-        saved = harness.Image.load(shot)
-        pasted = harness.Image.decode(png, "png")
+        saved = Image.load(shot)
+        pasted = Image.decode(png, "png")
         self.assertIsNotNone(pasted)
         self.assertEqual((pasted.width, pasted.height, pasted.data),
                          (saved.width, saved.height, saved.data))
-        bitmap = harness.Image.decode(self.clipboard_bytes("image/bmp"), "bmp")
+        bitmap = Image.decode(self.clipboard_bytes("image/bmp"), "bmp")
         self.assertIsNotNone(bitmap, "image/bmp does not decode")
         self.assertEqual((bitmap.width, bitmap.height), (saved.width, saved.height))
         self.assertTrue(bitmap.data == saved.data, "image/bmp holds other pixels than the file")
 
         # The next shot replaces it.
         second = self.press_for_a_shot()
-        harness.wait_for(lambda: self.clipboard_bytes("image/png") == second.read_bytes(), 15,
+        wait_for(lambda: self.clipboard_bytes("image/png") == second.read_bytes(), 15,
                          0.2, "the second shot on the clipboard")
 
     def test_the_menu_item_switches_the_option_and_off_leaves_the_clipboard_alone(self):
@@ -122,7 +124,7 @@ class ClipboardTest(ClipboardUser, harness.MireloTestCase):
         self.assertNotIn("image/png", self.targets())
 
         self.choose(menu, COPY_TO_CLIPBOARD)
-        wait_for_setting(self.session, "CopyToClipboard", 1)
+        wait_for_setting(self.registry, "CopyToClipboard", 1)
         menu = self.open_menu()
         self.assertTrue(menu.is_marked(COPY_TO_CLIPBOARD))
         self.close_menu(menu)
@@ -133,7 +135,7 @@ class ClipboardTest(ClipboardUser, harness.MireloTestCase):
 
         menu = self.open_menu()
         self.choose(menu, COPY_TO_CLIPBOARD)
-        wait_for_setting(self.session, "CopyToClipboard", 0)
+        wait_for_setting(self.registry, "CopyToClipboard", 0)
         menu = self.open_menu()
         self.assertFalse(menu.is_marked(COPY_TO_CLIPBOARD))
         self.close_menu(menu)
