@@ -50,4 +50,5 @@ void LoadSettings(Settings& settings, ProfileStore& store,
     settings.SetRangeOnNextHotKey = 0;
 
     settings.ShowBalloonOnStartup = readInt(names::ShowBalloonOnStartup, 1);
+    settings.CopyToClipboard = readInt(names::CopyToClipboard, 0);
 }

@@ -35,6 +35,7 @@ inline const std::wstring SSRectTop = L"SSRectTop";
 inline const std::wstring SSRectRight = L"SSRectRight";
 inline const std::wstring SSRectBottom = L"SSRectBottom";
 inline const std::wstring ShowBalloonOnStartup = L"ShowBalloonOnStartup";
+inline const std::wstring CopyToClipboard = L"CopyToClipboard";
 }  // namespace settings_names
 
 inline const std::wstring DEFAULT_HOTKEY_NAME = L"Ctrl + Shift + F12";
@@ -59,6 +60,8 @@ struct Settings {
     int32_t SSFormat = 0;
     Rect SSRect;
     int32_t ShowBalloonOnStartup = 0;
+    // Every saved shot goes on the clipboard as well; off unless the user asks for it.
+    int32_t CopyToClipboard = 0;
 
     // Run-time members, never stored.
     int32_t SetRangeOnNextHotKey = 0;

@@ -9,9 +9,11 @@
 #include "app/settings_host_win.h"
 #include "capture/bmdc_win.h"
 #include "capture/capture_sources_win.h"
+#include "capture/clipboard_ticket_win.h"
 #include "capture/encode_job_win.h"
 #include "capture/rect.h"
 #include "capture/shot_choices.h"
+#include "capture/shot_series_win.h"
 #include "framework/sync_win.h"
 #include "tray/main_frame_win.h"
 
@@ -24,6 +26,7 @@ struct ShotSettings {
     int32_t Beep = 0;
     int32_t Format = FORMAT_PNG;
     Rect Preset;
+    int32_t CopyToClipboard = 0;
 };
 
 ShotSettings CopyShotSettings(SettingsHost& settings) {
@@ -34,6 +37,7 @@ ShotSettings CopyShotSettings(SettingsHost& settings) {
     copy.Beep = ShotBeep(values.BeepOnSuccess, values.Continuous, values.NoBeepOnContinuous);
     copy.Format = values.SSFormat;
     copy.Preset = values.SSRect;
+    copy.CopyToClipboard = values.CopyToClipboard;
     return copy;
 }
 
@@ -62,6 +66,8 @@ bool WaitForFirstOf(HANDLE wanted, HANDLE quit) {
 unsigned CaptureThreadProc(void* mainFrame) {
     auto* frame = static_cast<CMainFrame*>(mainFrame);
     while (WaitForFirstOf(frame->CaptureRequestEvent.Get(), frame->QuitEvent.Get())) {
+        // Taken at once, before the capture: requests made from now on are for the next shot.
+        std::shared_ptr<ShotSeries> series = frame->Requests.Take();
         const ShotSettings settings = CopyShotSettings(frame->SharedSettings());
         ImagePtr image = Capture(settings);
         if (!image) {
@@ -77,6 +83,7 @@ unsigned CaptureThreadProc(void* mainFrame) {
         job->Beep = settings.Beep;
         job->EncoderClsid =
             IsJpegFormat(settings.Format) ? &frame->JpegEncoderClsid : &frame->PngEncoderClsid;
+        job->Clipboard = ClipboardTicketFor(*frame, std::move(series), settings.CopyToClipboard);
 
         // While every encoder is busy the worker holds this one image and takes no request, so
         // continuous shooting skips shots instead of piling images up in memory.

@@ -6,7 +6,12 @@
 #include <mmsystem.h>
 #include <shlobj.h>
 
+#include <memory>
+#include <new>
+#include <utility>
+
 #include "capture/image_pixels_win.h"
+#include "capture/saved_shot_win.h"
 #include "encode/jpeg_file_win.h"
 #include "encode/png_file_win.h"
 #include "framework/thread_win.h"
@@ -21,20 +26,36 @@ namespace {
 // bands side by side and several times faster than GDI+'s. The frame's encoder slot that the job
 // names tells the format. Neither writer needs GDI+, so a slot whose GDI+ encoder was not found at
 // start-up writes all the same; a job that names no slot of its frame has no encoder and fails.
-bool SaveImage(EncodeJob& job, ShotFile& file) {
+// A shot for the clipboard keeps the pixels and, for a PNG, the file's bytes.
+bool SaveImage(EncodeJob& job, ShotFile& file, SavedShot* copy) {
     const bool png = job.EncoderClsid == &job.Owner->PngEncoderClsid;
     const bool jpeg = job.EncoderClsid == &job.Owner->JpegEncoderClsid;
     if (!png && !jpeg) {
         return false;
     }
-    const ImagePixels pixels(job.Image.get());
+    ImagePixels pixels(job.Image.get());
     // The screen-format image is no longer needed; let it go before the slow encoding.
     job.Image.reset();
     if (pixels.Rows().Top == nullptr) {
         return false;
     }
-    return png ? WritePngFile(pixels.Rows(), file.Handle())
-               : WriteJpegFile(pixels.Rows(), file.Handle());
+    const bool written =
+        png ? WritePngFile(pixels.Rows(), file.Handle(), copy ? &copy->PngBytes : nullptr)
+            : WriteJpegFile(pixels.Rows(), file.Handle());
+    if (copy != nullptr) {
+        copy->Pixels = std::move(pixels);
+    }
+    return written;
+}
+
+// What the clipboard keeps of a shot that is for the clipboard: the writers hand on the very
+// pixels they encode. Without memory for it the file is still saved; only the clipboard goes
+// without.
+std::unique_ptr<SavedShot> ShotForClipboard(const EncodeJob& job) {
+    if (!job.Clipboard) {
+        return nullptr;
+    }
+    return std::unique_ptr<SavedShot>(new (std::nothrow) SavedShot{job.Clipboard->Tag, {}, {}});
 }
 
 // Writes the job's file and reports it.
@@ -42,12 +63,14 @@ void WriteShot(EncodeJob& job, HWND window) {
     // Whatever fails, the temporary file goes with `file`, and a file that was there under the
     // shot name before is left as it was.
     ShotFile file(job.Path);
-    const bool saved = file.IsOpen() && SaveImage(job, file) && file.Commit(job.CaptureTime);
+    std::unique_ptr<SavedShot> copy = ShotForClipboard(job);
+    const bool saved =
+        file.IsOpen() && SaveImage(job, file, copy.get()) && file.Commit(job.CaptureTime);
     if (!saved) {
         ::PostMessageW(window, WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
         return;
     }
-    ::PostMessageW(window, WM_SHOT_SAVED, 0, 0);
+    PostShotSaved(window, std::move(copy));
     if (job.Beep != 0) {
         ::PlaySoundW(MAKEINTRESOURCEW(IDR_SHOT_SOUND), ::GetModuleHandleW(nullptr),
                      SND_RESOURCE | SND_ASYNC);

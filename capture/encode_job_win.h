@@ -5,9 +5,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "capture/bmdc_win.h"
+#include "capture/clipboard_ticket_win.h"
 
 class CMainFrame;
 
@@ -18,6 +20,9 @@ struct EncodeJob {
     std::wstring Path;
     ImagePtr Image;
     int32_t Beep = 0;
+    // Set when the saved shot is to go to the clipboard; the job then reports it with its
+    // pixels and, for a PNG, its bytes.
+    std::optional<ClipboardTicket> Clipboard;
 };
 
 // Hands a job that holds one unit of Owner's EncoderSemaphore to a new encoder thread at

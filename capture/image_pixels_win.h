@@ -10,6 +10,7 @@
 
 class ImagePixels {
   public:
+    ImagePixels() = default;  // empty
     // Empty when the image has no bitmap or GDI cannot hand its pixels out.
     explicit ImagePixels(const CBMDC* image);
     ImagePixels(const ImagePixels&) = delete;

@@ -6,6 +6,7 @@
 
 #include "app/settings_host_win.h"
 #include "capture/bmdc_win.h"
+#include "capture/clipboard_ticket_win.h"
 #include "capture/encode_job_win.h"
 #include "overlay/region_choice_win.h"
 #include "tray/main_frame_win.h"
@@ -73,6 +74,7 @@ LRESULT CMainFrame::OnRegionChosen(WPARAM mode, LPARAM lParam) {
     // A region shot is a single shot: the continuous-mode silence does not apply.
     job->Beep = values.BeepOnSuccess;
     job->EncoderClsid = IsJpegFormat(values.SSFormat) ? &JpegEncoderClsid : &PngEncoderClsid;
+    job->Clipboard = ClipboardTicketFor(*this, nullptr, values.CopyToClipboard);
 
     // No time-out and no quit watch: while every encoder slot is busy the UI thread waits here
     // for one to come free.

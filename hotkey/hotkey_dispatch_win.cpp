@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "capture/capture_sources_win.h"
 #include "capture/rect.h"
+#include "capture/shot_series_win.h"
 #include "framework/sync_win.h"
 #include "framework/thread_win.h"
 #include "hotkey/held_key_loop.h"
@@ -24,18 +26,17 @@ namespace {
 
 class WindowsHeldKeyPlatform : public HeldKeyPlatform {
   public:
-    explicit WindowsHeldKeyPlatform(HANDLE captureRequestEvent)
-        : captureRequestEvent_(captureRequestEvent) {}
+    explicit WindowsHeldKeyPlatform(ShotRequests& requests) : requests_(requests) {}
 
     uint32_t TickCount() override { return ::GetTickCount(); }
     bool IsKeyDown(int32_t virtualKey) override {
         return (static_cast<USHORT>(::GetAsyncKeyState(virtualKey)) & 0x8000) != 0;
     }
     void Sleep(uint32_t milliseconds) override { ::Sleep(milliseconds); }
-    void RequestShot() override { ::SetEvent(captureRequestEvent_); }
+    void RequestShot() override { requests_.Request(); }
 
   private:
-    HANDLE captureRequestEvent_;
+    ShotRequests& requests_;
 };
 
 }  // namespace
@@ -50,8 +51,9 @@ unsigned HotKeyHeldThreadProc(void* mainFrame) {
         settings.VirtualKey = values.HotKeyVKey;
         settings.Modifiers = values.HotKeyModifier;
     }
-    WindowsHeldKeyPlatform platform(frame->CaptureRequestEvent.Get());
+    WindowsHeldKeyPlatform platform(frame->Requests);
     RunHeldKeyLoop(settings, platform);
+    frame->Requests.EndSeries();
     // Shutdown waits for this flag; nothing of the frame may be touched after it.
     frame->ContinuousThreadRunning.store(0);
     return 0;
@@ -105,14 +107,21 @@ void CMainFrame::OnHotKey() {
     // The warnings above do not stop the request: the capture then finds nothing to save.
     if (values.Continuous != 0) {
         if (ContinuousThreadRunning.load() == 0 && PrepareSaveFolder()) {
+            // The series' requests carry it to its shots, so that the clipboard takes only its
+            // last shot, when it is over.
+            LastSeriesNumber =
+                LastSeriesNumber == UINT32_MAX ? NO_SERIES + 1 : LastSeriesNumber + 1;
+            Requests.BeginSeries(std::make_shared<ShotSeries>(Handle(), LastSeriesNumber,
+                                                              values.CopyToClipboard != 0));
             ContinuousThreadRunning.store(1);
             if (!fw::BeginThread(HotKeyHeldThreadProc, this, THREAD_PRIORITY_NORMAL)) {
                 // No thread will clear the flag: every later press would be ignored and
                 // shutdown would wait for ever.
                 ContinuousThreadRunning.store(0);
+                Requests.EndSeries();
             }
         }
     } else if (PrepareSaveFolder()) {
-        ::SetEvent(CaptureRequestEvent.Get());
+        Requests.Request();
     }
 }

@@ -3,6 +3,7 @@
 
 // Strings
 #define IDS_OLE_INIT_FAILED 100
+#define IDS_CLIPBOARD_FAILED 101
 #define IDS_APP_TITLE 57344
 
 // Frame, icons, cursor, sound
@@ -35,6 +36,7 @@
 #define IDC_FORMAT_PNG 1027
 #define IDC_FORMAT_JPG 1028
 #define IDC_SHOW_BALLOON_ON_STARTUP 1029
+#define IDC_COPY_TO_CLIPBOARD 1030
 
 // Hotkey input dialog
 #define IDC_HOTKEY 1019
@@ -55,3 +57,4 @@
 #define ID_RANGE_PRESET 32805
 #define ID_SET_RANGE_NOW 32806
 #define ID_SET_RANGE_NEXT_HOTKEY 32807
+#define ID_COPY_TO_CLIPBOARD 32808

@@ -84,7 +84,9 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_APP_NOTICE:
             return OnAppNotice(wParam);
         case WM_SHOT_SAVED:
-            return OnShotSaved();
+            return OnShotSaved(lParam);
+        case WM_SERIES_ENDED:
+            return OnSeriesEnded(wParam);
         case WM_TIMER:
             OnTimer(static_cast<UINT_PTR>(wParam));
             return Default(message, wParam, lParam);
@@ -170,6 +172,9 @@ void CMainFrame::ShutDown() {
            RunningEncoders.load() != 0 || StartEventThreadEnded.load() == 0) {
         ::Sleep(SHUTDOWN_POLL_MILLISECONDS);
     }
+
+    ::KillTimer(Handle(), CLIPBOARD_RETRY_TIMER);
+    Clipboard.Drop();
 
     NOTIFYICONDATAW data = NewNotifyIconData(Handle());
     ::Shell_NotifyIconW(NIM_DELETE, &data);

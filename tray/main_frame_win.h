@@ -4,6 +4,7 @@
 //   tray/main_frame_win.cpp           construction, creation, destruction, message table
 //   tray/tray_icon_win.cpp            tray icon, tooltip, balloons, saved-file flash
 //   tray/tray_menu_win.cpp            the tray menu and its commands
+//   tray/clipboard_win.cpp            saved shots put on the clipboard
 //   hotkey/hotkey_dispatch_win.cpp    the hotkey press
 //   capture/shot_destination_win.cpp  save-folder preparation, the next shot's path
 //   capture/region_chosen_win.cpp     the overlay's result
@@ -12,13 +13,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "app/settings_host_win.h"
+#include "capture/saved_shot_win.h"
+#include "capture/shot_requests_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "framework/window_win.h"
+#include "tray/clipboard_choice.h"
 #include "tray/notice_throttle.h"
+#include "tray/shot_clipboard_win.h"
 
 class CMainFrame : public fw::FrameWindow {
   public:
@@ -57,6 +63,10 @@ class CMainFrame : public fw::FrameWindow {
     std::atomic<int32_t> ShotSequence{0};
     fw::UniqueKernelHandle QuitEvent;
     fw::UniqueKernelHandle CaptureRequestEvent;
+    // What the capture worker is asked for, through CaptureRequestEvent.
+    ShotRequests Requests{CaptureRequestEvent};
+    // Shots made into jobs so far, for the order in which the clipboard takes them.
+    std::atomic<uint64_t> ShotOrder{0};
     // The ended flags start set, and are cleared just before their thread starts: shutdown
     // waits for them, and a thread that never started must not be waited for.
     std::atomic<int32_t> CaptureThreadEnded{1};
@@ -85,12 +95,13 @@ class CMainFrame : public fw::FrameWindow {
 
     // Hotkey (hotkey/hotkey_dispatch_win.cpp).
     void OnHotKey();
+    uint32_t LastSeriesNumber = NO_SERIES;
 
     // Tray icon (tray/tray_icon_win.cpp).
     LRESULT OnTaskbarCreated();
     LRESULT OnAppNotice(WPARAM code);
     NoticeThrottle Notices;
-    LRESULT OnShotSaved();
+    LRESULT OnShotSaved(LPARAM shot);
     void OnTimer(UINT_PTR timerId);
     // One loaded handle per tray icon resource, kept for the frame's life: the tray and the
     // window's small icon go on using a handle after each refresh.
@@ -98,6 +109,16 @@ class CMainFrame : public fw::FrameWindow {
     fw::UniqueIcon NormalTrayIcon;
     fw::UniqueIcon SavedTrayIcon;
     fw::UniqueIcon ErrorTrayIcon;
+
+    // Clipboard (tray/clipboard_win.cpp).
+    void OfferToClipboard(std::unique_ptr<SavedShot> shot);
+    LRESULT OnSeriesEnded(WPARAM series);
+    void PutOnClipboard(std::unique_ptr<SavedShot> shot);
+    void TryClipboard();
+    void OnClipboardRetryTimer();
+    ClipboardChoice<std::unique_ptr<SavedShot>> ClipboardShots;
+    ShotClipboard Clipboard;
+    int ClipboardAttempts = 0;
 
     // Region overlay result (capture/region_chosen_win.cpp).
     LRESULT OnRegionChosen(WPARAM mode, LPARAM choice);
@@ -109,6 +130,7 @@ class CMainFrame : public fw::FrameWindow {
     void OnSetRangeNow();
     void OnSetRangeNextHotKey();
     void OnContinuous();
+    void OnCopyToClipboard();
     void OnOpenSaveFolder();
     void OnSettings();
     void OnExit();

@@ -20,6 +20,8 @@ std::vector<MenuItemState> TrayMenuStates(const MenuStateInput& input) {
          input.SetRangeOnNextHotKey ? MenuMark::Check : MenuMark::None},
         {ID_CONTINUOUS, continuousAllowed,
          continuousAllowed && input.Continuous ? MenuMark::Check : MenuMark::None},
+        // Whatever the range, every saved shot can go to the clipboard.
+        {ID_COPY_TO_CLIPBOARD, true, input.CopyToClipboard ? MenuMark::Check : MenuMark::None},
         {ID_OPEN_SAVE_FOLDER, input.SaveFolderIsDirectory, MenuMark::None},
     };
 }

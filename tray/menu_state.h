@@ -21,6 +21,7 @@ struct MenuStateInput {
     bool PresetVisible = false;
     bool SetRangeOnNextHotKey = false;
     bool Continuous = false;
+    bool CopyToClipboard = false;
     // The save folder names an existing directory.
     bool SaveFolderIsDirectory = false;
 };

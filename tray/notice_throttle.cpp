@@ -3,19 +3,20 @@
 #include "tray/messages.h"
 
 bool NoticeThrottle::ShouldShow(int32_t code, uint64_t nowMilliseconds) {
-    if (code != NOTICE_SAVE_FAILED) {
+    if (code != NOTICE_SAVE_FAILED && code != NOTICE_CLIPBOARD_FAILED) {
         return true;
     }
     // The quiet span is measured from the last failure, shown or not, so that failures that keep
     // coming stay quiet; the reminder from the last one shown, so that they are not quiet for
     // ever.
-    const bool show = !SaveFailedBefore ||
-                      nowMilliseconds - LastSaveFailed >= SAVE_FAILED_QUIET_MILLISECONDS ||
-                      nowMilliseconds - LastSaveFailedShown >= SAVE_FAILED_REMIND_MILLISECONDS;
-    SaveFailedBefore = true;
-    LastSaveFailed = nowMilliseconds;
+    const auto before = failures_.find(code);
+    const bool show = before == failures_.end() ||
+                      nowMilliseconds - before->second.Last >= FAILURE_QUIET_MILLISECONDS ||
+                      nowMilliseconds - before->second.LastShown >= FAILURE_REMIND_MILLISECONDS;
+    Failures& failures = failures_[code];
+    failures.Last = nowMilliseconds;
     if (show) {
-        LastSaveFailedShown = nowMilliseconds;
+        failures.LastShown = nowMilliseconds;
     }
     return show;
 }

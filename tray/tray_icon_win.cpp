@@ -2,8 +2,11 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "capture/saved_shot_win.h"
 #include "framework/application_win.h"
 #include "resources/resource.h"
 #include "tray/main_frame_win.h"
@@ -32,18 +35,33 @@ void CopyToField(wchar_t (&field)[N], const std::wstring& text) {
 
 struct Notice {
     WPARAM code;
-    const wchar_t* text;
+    const wchar_t* text;  // null: the string resource textId
+    UINT textId;
     DWORD infoFlags;
 };
 
 constexpr Notice NOTICES[] = {
     {NOTICE_ACTIVATE_WINDOW,
-     L"スクリーンショットを取りたいウィンドウをクリックしてアクティブにしてください。", NIIF_ERROR},
+     L"スクリーンショットを取りたいウィンドウをクリックしてアクティブにしてください。", 0,
+     NIIF_ERROR},
     {NOTICE_SAVE_FAILED,
-     L"画像ファイルに保存できません。セーブフォルダーの設定を確認してください。", NIIF_ERROR},
-    {NOTICE_SET_RANGE, L"範囲を設定してください。", NIIF_ERROR},
-    {NOTICE_IN_TRAY, L"Mireloはタスクトレイにいます。", NIIF_INFO},
+     L"画像ファイルに保存できません。セーブフォルダーの設定を確認してください。", 0, NIIF_ERROR},
+    {NOTICE_SET_RANGE, L"範囲を設定してください。", 0, NIIF_ERROR},
+    {NOTICE_IN_TRAY, L"Mireloはタスクトレイにいます。", 0, NIIF_INFO},
+    // A warning, not an error: the file is saved, only the clipboard went without.
+    {NOTICE_CLIPBOARD_FAILED, nullptr, IDS_CLIPBOARD_FAILED, NIIF_WARNING},
 };
+
+std::wstring NoticeText(const Notice& notice) {
+    if (notice.text != nullptr) {
+        return notice.text;
+    }
+    const wchar_t* text = nullptr;
+    // With 0 as its size, LoadStringW hands out the resource's own read-only text.
+    const int length = ::LoadStringW(::GetModuleHandleW(nullptr), notice.textId,
+                                     reinterpret_cast<wchar_t*>(&text), 0);
+    return length > 0 ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
+}
 
 }  // namespace
 
@@ -139,14 +157,16 @@ LRESULT CMainFrame::OnAppNotice(WPARAM code) {
     }
     for (const Notice& notice : NOTICES) {
         if (notice.code == code) {
-            ShowBalloon(notice.text, notice.infoFlags);
+            ShowBalloon(NoticeText(notice), notice.infoFlags);
             break;
         }
     }
     return 1;
 }
 
-LRESULT CMainFrame::OnShotSaved() {
+LRESULT CMainFrame::OnShotSaved(LPARAM shot) {
+    // Owned from here on, whatever follows.
+    std::unique_ptr<SavedShot> saved = TakeSavedShot(shot);
     // A file that follows within the flash restarts it, so a series keeps the icon lit.
     if (SavedIconShown != 0) {
         ::KillTimer(Handle(), SAVED_ICON_TIMER);
@@ -154,6 +174,7 @@ LRESULT CMainFrame::OnShotSaved() {
     SavedIconShown = 1;
     UpdateTrayIcon();
     ::SetTimer(Handle(), SAVED_ICON_TIMER, SAVED_ICON_MILLISECONDS, nullptr);
+    OfferToClipboard(std::move(saved));
     return 1;
 }
 
@@ -162,5 +183,7 @@ void CMainFrame::OnTimer(UINT_PTR timerId) {
         ::KillTimer(Handle(), SAVED_ICON_TIMER);
         SavedIconShown = 0;
         UpdateTrayIcon();
+    } else if (timerId == CLIPBOARD_RETRY_TIMER) {
+        OnClipboardRetryTimer();
     }
 }

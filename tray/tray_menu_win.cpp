@@ -42,6 +42,7 @@ MenuStateInput CurrentMenuInput(const Settings& values) {
     input.PresetVisible = !IsEmpty(values.SSRect) && VisiblePartOfRect(values.SSRect) != nullptr;
     input.SetRangeOnNextHotKey = values.SetRangeOnNextHotKey != 0;
     input.Continuous = values.Continuous != 0;
+    input.CopyToClipboard = values.CopyToClipboard != 0;
     input.SaveFolderIsDirectory = IsOpenableSaveFolder(values.SaveDirectory);
     return input;
 }
@@ -102,6 +103,9 @@ bool CMainFrame::OnCommand(UINT id) {
         case ID_CONTINUOUS:
             OnContinuous();
             return true;
+        case ID_COPY_TO_CLIPBOARD:
+            OnCopyToClipboard();
+            return true;
         case ID_OPEN_SAVE_FOLDER:
             OnOpenSaveFolder();
             return true;
@@ -153,6 +157,15 @@ void CMainFrame::OnContinuous() {
                                                  values.Continuous);
     }
     UpdateTrayIcon();
+}
+
+void CMainFrame::OnCopyToClipboard() {
+    Settings& values = SharedSettings().Values();
+    fw::ScopeLock lock(SharedSettings().Lock());
+    values.CopyToClipboard = values.CopyToClipboard == 0 ? 1 : 0;
+    SharedSettings().Store().WriteProfileInt(names::Section, names::CopyToClipboard,
+                                             values.CopyToClipboard);
+    // The tooltip does not show it: nothing to refresh.
 }
 
 void CMainFrame::OnOpenSaveFolder() {

@@ -25,8 +25,8 @@ from test_tray_menu import (  # noqa: E402
 
 # The settings dialog's tab stops in template order; the focus starts on the first.
 TAB_STOPS = ("hotkey text", "change hotkey", "save folder", "change folder", "format", "beep",
-             "interval", "no beep", "balloon", "delete", "exit", "close", "home page")
-TEMPLATE_SIZE = (309, 280)  # of the settings dialog, in dialog units
+             "clipboard", "interval", "no beep", "balloon", "delete", "exit", "close", "home page")
+TEMPLATE_SIZE = (309, 294)  # of the settings dialog, in dialog units
 # The radio buttons' places in the template (dialog units, left and top; 10 units high).
 RADIO_PNG, RADIO_JPG = (64, 88), (108, 88)
 STATUS_LABEL = (60, 28, 60 + 228, 28 + 24)  # left, top, right, bottom
@@ -195,6 +195,7 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
 
         # A check box shown as stored turns into the opposite when clicked, and is stored.
         for stop, name, shown in (("beep", "BeepOnSuccess", 0),
+                                  ("clipboard", "CopyToClipboard", 0),
                                   ("no beep", "NoBeepOnContinuous", 1),
                                   ("balloon", "ShowBalloonOnStartup", 0)):
             with self.subTest(check_box=name):

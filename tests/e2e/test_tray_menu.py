@@ -36,14 +36,15 @@ MENU_ITEMS = (
     "範囲を設定する - 今",
     "範囲を設定する - 次にホットキーを押したとき",
     "連写モード",
+    "画像をクリップボードにもコピーする",
     "画像セーブフォルダーを開く",
     "設定",
     "終了",
 )
 RANGE_ITEMS = MENU_ITEMS[:5]  # in the order of the range values 0 to 4
-SET_NOW, NEXT_HOTKEY, CONTINUOUS, OPEN_FOLDER, SETTINGS, EXIT = MENU_ITEMS[5:]
+SET_NOW, NEXT_HOTKEY, CONTINUOUS, COPY_TO_CLIPBOARD, OPEN_FOLDER, SETTINGS, EXIT = MENU_ITEMS[5:]
 # Items between the separators, top to bottom.
-SECTION_SIZES = (5, 2, 1, 1, 2)
+SECTION_SIZES = (5, 2, 2, 1, 2)
 # Items that are always enabled and never marked: they tell where the text column begins.
 REFERENCE_ITEMS = (SET_NOW, SETTINGS)
 
@@ -237,11 +238,14 @@ class MenuPicture:
         self.box = box
         self.separators = separators
         self.background = background
-        gap_1, gap_2 = separators[1] - separators[0], separators[2] - separators[1]
-        # Two items and a separator lie between the first two lines, one and a separator
-        # between the next two.
-        self.item_height = gap_1 - gap_2
-        self.separator_height = gap_2 - self.item_height
+        # Between two neighbouring lines lie the items of a section and one separator; two such
+        # gaps of sections of different sizes give the height of an item and of a separator.
+        gaps = [(SECTION_SIZES[i + 1], separators[i + 1] - separators[i])
+                for i in range(len(separators) - 1)]
+        (size_a, gap_a), (size_b, gap_b) = next(
+            (a, b) for a in gaps for b in gaps if a[0] > b[0])
+        self.item_height = (gap_a - gap_b) / (size_a - size_b)
+        self.separator_height = gap_a - size_a * self.item_height
         h, half = self.item_height, self.separator_height / 2
         bands = []
         start = separators[0] - half - SECTION_SIZES[0] * h

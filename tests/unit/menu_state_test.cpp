@@ -125,3 +125,37 @@ TEST(TrayMenuState, ItemsWithoutUpdateRulesAreLeftAlone) {
         EXPECT_NE(s.Command, static_cast<uint32_t>(ID_EXIT));
     }
 }
+
+TEST(TrayMenuState, ClipboardItemIsAlwaysEnabledAndCheckedWhenTheSettingIsOn) {
+    struct Case {
+        int32_t range;
+        bool copy;
+        bool continuous;
+    };
+    // Unlike continuous mode it stays usable while each shot asks for its region, and it never
+    // changes the continuous item beside it.
+    const Case cases[] = {
+        {RANGE_DESKTOP, false, false},
+        {RANGE_DESKTOP, true, false},
+        {RANGE_DESKTOP, true, true},
+        {RANGE_ASK_EACH_TIME, true, true},
+        {RANGE_ASK_EACH_TIME, false, false},
+        {RANGE_PRESET, true, false},
+        {9, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.range << " " << c.copy << " " << c.continuous);
+        MenuStateInput input;
+        input.ScreenShotRange = c.range;
+        input.CopyToClipboard = c.copy;
+        input.Continuous = c.continuous;
+        const auto states = TrayMenuStates(input);
+        MenuItemState s = Find(states, ID_COPY_TO_CLIPBOARD);
+        EXPECT_TRUE(s.Enabled);
+        EXPECT_EQ(s.Mark, c.copy ? MenuMark::Check : MenuMark::None);
+
+        MenuStateInput without = input;
+        without.CopyToClipboard = !c.copy;
+        EXPECT_EQ(Find(TrayMenuStates(without), ID_CONTINUOUS), Find(states, ID_CONTINUOUS));
+    }
+}

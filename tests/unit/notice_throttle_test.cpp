@@ -14,8 +14,8 @@ struct Arrival {
     bool shown;
 };
 
-constexpr uint64_t SPAN = SAVE_FAILED_QUIET_MILLISECONDS;
-constexpr uint64_t REMIND = SAVE_FAILED_REMIND_MILLISECONDS;
+constexpr uint64_t SPAN = FAILURE_QUIET_MILLISECONDS;
+constexpr uint64_t REMIND = FAILURE_REMIND_MILLISECONDS;
 
 // A failure every `every` milliseconds from `from` on, `count` of them, none shown.
 std::vector<Arrival> QuietFailures(uint64_t from, uint64_t every, int count) {
@@ -96,6 +96,43 @@ TEST(NoticeThrottle, SaveFailuresShowOnceUntilTheyStopForTheQuietSpanOrTheNotice
           {NOTICE_SAVE_FAILED, 6, false},
           {NOTICE_SET_RANGE, 6 + SPAN, true},
           {NOTICE_SAVE_FAILED, 6 + SPAN, true}}},
+    };
+    for (const Case& c : cases) {
+        NoticeThrottle throttle;
+        for (size_t i = 0; i < c.arrivals.size(); ++i) {
+            const Arrival& a = c.arrivals[i];
+            EXPECT_EQ(throttle.ShouldShow(a.code, a.at), a.shown)
+                << c.name << ": notice " << i << " (code " << a.code << " at " << a.at << " ms)";
+        }
+    }
+}
+
+TEST(NoticeThrottle, ClipboardFailuresAreHeldBackLikeSaveFailuresButApart) {
+    struct Case {
+        const char* name;
+        std::vector<Arrival> arrivals;
+    };
+    const Case cases[] = {
+        // Shot after shot while another program keeps the clipboard open.
+        {"a clipboard held for good",
+         {{NOTICE_CLIPBOARD_FAILED, 500, true},
+          {NOTICE_CLIPBOARD_FAILED, 1500, false},
+          {NOTICE_CLIPBOARD_FAILED, 2500, false},
+          {NOTICE_CLIPBOARD_FAILED, 2500 + SPAN, true}}},
+        // Each kind of failure shows once, whatever the other did just before.
+        {"the two failures side by side",
+         {{NOTICE_SAVE_FAILED, 0, true},
+          {NOTICE_CLIPBOARD_FAILED, 10, true},
+          {NOTICE_SAVE_FAILED, 20, false},
+          {NOTICE_CLIPBOARD_FAILED, 30, false},
+          {NOTICE_SAVE_FAILED, 20 + SPAN, true},
+          {NOTICE_CLIPBOARD_FAILED, 30 + SPAN - 1, false},
+          {NOTICE_CLIPBOARD_FAILED, 30 + 3 * SPAN, true}}},
+        {"other notices in between",
+         {{NOTICE_CLIPBOARD_FAILED, 0, true},
+          {NOTICE_IN_TRAY, 1, true},
+          {NOTICE_CLIPBOARD_FAILED, 2, false},
+          {NOTICE_SET_RANGE, 3, true}}},
     };
     for (const Case& c : cases) {
         NoticeThrottle throttle;

@@ -45,6 +45,7 @@ TEST(SettingsLoad, FirstStartGivesEveryDefaultAndCreatesTheSection) {
     EXPECT_EQ(s.SSFormat, FORMAT_PNG);
     EXPECT_EQ(s.SSRect, Rect{});
     EXPECT_EQ(s.ShowBalloonOnStartup, 1);
+    EXPECT_EQ(s.CopyToClipboard, 0) << "no clipboard unless the user asks for it";
     EXPECT_EQ(s.SetRangeOnNextHotKey, 0);
     EXPECT_EQ(s.DeleteSettingsAtExit, 0);
 
@@ -139,5 +140,46 @@ TEST(SettingsLoad, EncoderCountIsBroughtIntoItsUsableRange) {
         MemoryProfileStore store;
         store.WriteProfileInt(names::Section, names::EncoderThreads, stored);
         EXPECT_EQ(Load(store).EncoderThreads, expected) << stored;
+    }
+}
+
+TEST(SettingsLoad, CopyToClipboardReadsLikeTheOtherOnOffValues) {
+    struct Case {
+        const char* what;
+        std::optional<MemoryProfileStore::Value> stored;  // nothing: no value at all
+        int32_t expected;
+    };
+    auto text = [](const std::wstring& value) {
+        std::vector<uint8_t> bytes;
+        for (wchar_t unit : value + L'\0') {
+            bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
+            bytes.push_back(static_cast<uint8_t>(unit >> 8));
+        }
+        return MemoryProfileStore::Value{MemoryProfileStore::ValueType::Text, bytes};
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, 0},
+        {"0", RawNumber(0), 0},
+        {"1", RawNumber(1), 1},
+        // On is any value but 0, used as it is stored.
+        {"7", RawNumber(7), 7},
+        {"-1", RawNumber(-1), -1},
+        {"two bytes", RawBytes({1, 0}), 0},
+        {"eight bytes", RawBytes({1, 0, 0, 0, 0, 0, 0, 0}), 0},
+        {"no bytes", RawBytes({}), 0},
+        // Four bytes of any type count: the text "1" and its terminator are 0x31 and 0.
+        {"the text 1", text(L"1"), 0x31},
+        {"a longer text", text(L"on"), 0},
+    };
+    for (const Case& c : cases) {
+        MemoryProfileStore store;
+        if (c.stored) {
+            store.SetRaw(names::Section, names::CopyToClipboard, *c.stored);
+        }
+        const Settings s = Load(store);
+        EXPECT_EQ(s.CopyToClipboard, c.expected) << c.what;
+        EXPECT_EQ(s.ShowBalloonOnStartup, 1) << c.what << ": the values around it keep theirs";
+        EXPECT_EQ(s.BeepOnSuccess, 1) << c.what;
+        EXPECT_EQ(store.WriteCount(), 0) << c.what;
     }
 }

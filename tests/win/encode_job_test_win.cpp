@@ -21,16 +21,21 @@
 #include "capture/bmdc_win.h"
 #include "capture/capture_sources_win.h"
 #include "capture/capture_worker_win.h"
+#include "capture/clipboard_ticket_win.h"
 #include "capture/encode_job_win.h"
+#include "capture/saved_shot_win.h"
+#include "capture/shot_series_win.h"
 #include "encode/image_encoding_win.h"
 #include "framework/gdiplus_win.h"
 #include "framework/thread_win.h"
 #include "tests/win/engine_test_frame_win.h"
+#include "tests/win/test_images_win.h"
 #include "tray/messages.h"
 
 namespace {
 
 using namespace engine_test;
+using namespace test_images;
 
 class GdiplusEnvironment : public ::testing::Environment {
   public:
@@ -85,22 +90,6 @@ ImagePtr TwoColourImage() {
     ::DeleteObject(leftBrush);
     ::DeleteObject(rightBrush);
     return image;
-}
-
-std::vector<unsigned char> ReadBytes(const std::wstring& path) {
-    std::vector<unsigned char> bytes;
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return bytes;
-    }
-    unsigned char chunk[4096];
-    DWORD read = 0;
-    while (::ReadFile(file, chunk, sizeof(chunk), &read, nullptr) && read > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + read);
-    }
-    ::CloseHandle(file);
-    return bytes;
 }
 
 uint32_t BigEndian(const std::vector<unsigned char>& bytes, size_t at, size_t count) {
@@ -205,59 +194,6 @@ std::optional<Decoded> Decode(const std::wstring& path) {
     return decoded;
 }
 
-// Blue, green, red bytes of every pixel, top row first.
-using BgrPixels = std::vector<unsigned char>;
-
-BITMAPINFO TopDown32(int width, int height) {
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = -height;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    format.bmiHeader.biCompression = BI_RGB;
-    return format;
-}
-
-// The pixels of an image as a 32-bit DIB section takes them by BitBlt, a way of its own apart
-// from the one the encoder job reads them by.
-BgrPixels PixelsOf(const CBMDC& image) {
-    const BITMAPINFO format = TopDown32(image.Width, image.Height);
-    void* bits = nullptr;
-    HBITMAP section = ::CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC dc = ::CreateCompatibleDC(image.MemoryDC);
-    HGDIOBJ previous = ::SelectObject(dc, section);
-    ::BitBlt(dc, 0, 0, image.Width, image.Height, image.MemoryDC, 0, 0, SRCCOPY);
-    ::GdiFlush();
-    BgrPixels pixels;
-    const auto* bytes = static_cast<const unsigned char*>(bits);
-    for (int i = 0; bytes != nullptr && i < image.Width * image.Height; ++i) {
-        pixels.insert(pixels.end(), bytes + 4 * i, bytes + 4 * i + 3);
-    }
-    ::SelectObject(dc, previous);
-    ::DeleteDC(dc);
-    ::DeleteObject(section);
-    return pixels;
-}
-
-// A picture in which every pixel differs from its neighbours, at a width whose 24-bit rows are
-// no multiple of 4 bytes.
-ImagePtr NoiseImage(int width, int height) {
-    auto image = std::make_shared<CBMDC>();
-    if (!image->Create(width, height)) {
-        return nullptr;
-    }
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    uint32_t state = 12345;
-    for (uint32_t& pixel : pixels) {
-        state = state * 1664525u + 1013904223u;
-        pixel = state >> 8;
-    }
-    const BITMAPINFO format = TopDown32(width, height);
-    ::SetDIBits(image->MemoryDC, image->Bitmap, 0, height, pixels.data(), &format, DIB_RGB_COLORS);
-    return image;
-}
-
 // The file's pixels as GDI+ decodes them.
 std::optional<BgrPixels> DecodePixels(const std::wstring& path, UINT width, UINT height) {
     Gdiplus::GpBitmap* opened = nullptr;
@@ -303,6 +239,7 @@ class EncodeJobTest : public ::testing::Test {
             app.BeepOnSuccess = 1;
             app.Continuous = 0;
             app.NoBeepOnContinuous = 0;
+            app.CopyToClipboard = 0;
         }
         frame = std::make_unique<TestFrame>();
         ASSERT_TRUE(frame->CreateWindowOnly());
@@ -696,6 +633,129 @@ TEST_F(EncodeJobTest, TheWorkerSavesOneShotPerRequestInTheChosenFormat) {
     EXPECT_EQ(frame->ShotSequence.load(), number - 1);
     EXPECT_EQ(NamesIn(scratch.Path()).size(), static_cast<size_t>(number) + 1) << "and the lock";
 
+    ::SetEvent(frame->QuitEvent.Get());
+    EXPECT_TRUE(WaitFor([this] { return frame->CaptureThreadEnded.load() != 0; }));
+}
+
+TEST_F(EncodeJobTest, ShotsForTheClipboardReportTheirPixelsAndTheFilesBytes) {
+    static const CLSID noEncoder{};
+    struct Case {
+        const char* name;
+        const wchar_t* file;
+        const CLSID* encoder;
+        bool ticket;
+        bool saved;
+        bool png;
+    };
+    const Case cases[] = {
+        {"png", L"a.png", &frame->PngEncoderClsid, true, true, true},
+        {"jpeg", L"b.jpg", &frame->JpegEncoderClsid, true, true, false},
+        {"png, not for the clipboard", L"c.png", &frame->PngEncoderClsid, false, true, false},
+        {"failed save", L"d.png", &noEncoder, true, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::wstring path = scratch / c.file;
+        const ImagePtr image = NoiseImage(29, 13);
+        const BgrPixels expected = PixelsOf(*image);
+        EncodeJob* job = NewJob(path, c.encoder, image);
+        if (c.ticket) {
+            job->Clipboard = ClipboardTicketFor(*frame, nullptr, 1);
+        }
+        const ShotTag tag = job->Clipboard ? job->Clipboard->Tag : ShotTag{};
+        Hand(job);
+
+        const std::vector<Posted> reports = Reports();
+        ASSERT_EQ(reports.size(), 1u) << c.name;
+        if (!c.saved) {
+            EXPECT_EQ(reports[0].message, WM_APP_NOTICE) << c.name;
+            EXPECT_EQ(reports[0].lParam, 0) << c.name;
+            continue;
+        }
+        EXPECT_EQ(reports[0].message, WM_SHOT_SAVED) << c.name;
+        const std::unique_ptr<SavedShot> shot = TakeSavedShot(reports[0].lParam);
+        if (!c.ticket) {
+            EXPECT_EQ(shot, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(shot, nullptr) << c.name;
+        EXPECT_EQ(shot->Tag.Order, tag.Order) << c.name;
+        EXPECT_EQ(shot->Tag.Series, NO_SERIES) << c.name;
+        const PixelRows rows = shot->Pixels.Rows();
+        ASSERT_EQ(rows.Width, 29) << c.name;
+        ASSERT_EQ(rows.Height, 13) << c.name;
+        BgrPixels reported;
+        for (int y = 0; y < rows.Height; ++y) {
+            for (int x = 0; x < rows.Width; ++x) {
+                const uint8_t* pixel = rows.Top + y * rows.Stride + x * 4;
+                reported.insert(reported.end(), pixel, pixel + 3);
+            }
+        }
+        EXPECT_TRUE(reported == expected) << c.name;
+        if (c.png) {
+            EXPECT_TRUE(shot->PngBytes == ReadBytes(path)) << c.name;
+        } else {
+            EXPECT_TRUE(shot->PngBytes.empty()) << c.name;
+        }
+    }
+}
+
+TEST_F(EncodeJobTest, TheWorkerTagsEachShotForTheClipboardAsItsRequestAsks) {
+    ASSERT_TRUE(frame->PrepareSaveFolder());
+    StartWorker();
+    struct Case {
+        const char* name;
+        int32_t setting;
+        int series;  // 0: a single shot; else the series is for the clipboard when it is 1
+        bool expectShot;
+        uint32_t expectSeries;
+    };
+    const Case cases[] = {
+        {"single shot, setting off", 0, 0, false, NO_SERIES},
+        {"single shot, setting on", 1, 0, true, NO_SERIES},
+        {"series for the clipboard, setting off since", 0, 1, true, 5},
+        {"series not for the clipboard, setting on since", 1, 2, false, NO_SERIES},
+    };
+    uint64_t lastOrder = 0;
+    for (const Case& c : cases) {
+        {
+            CMireloApp& app = App();
+            fw::ScopeLock lock(app.SettingsLock);
+            app.CopyToClipboard = c.setting;
+        }
+        if (c.series != 0) {
+            frame->Requests.BeginSeries(
+                std::make_shared<ShotSeries>(frame->Handle(), 5, c.series == 1));
+        }
+        frame->Requests.Request();
+        frame->Requests.EndSeries();
+        std::vector<Posted> reports;
+        // The end of a series is reported when its last job has ended.
+        const size_t expected = c.series == 1 ? 2 : 1;
+        ASSERT_TRUE(WaitFor([&] {
+            for (const Posted& posted : TakePosted(frame->Handle())) {
+                reports.push_back(posted);
+            }
+            return reports.size() >= expected && frame->RunningEncoders.load() == 0;
+        })) << c.name;
+        for (const Posted& posted : TakePosted(frame->Handle())) {
+            reports.push_back(posted);
+        }
+        ASSERT_EQ(reports.size(), expected) << c.name;
+        EXPECT_EQ(reports[0].message, WM_SHOT_SAVED) << c.name;
+        const std::unique_ptr<SavedShot> shot = TakeSavedShot(reports[0].lParam);
+        EXPECT_EQ(shot != nullptr, c.expectShot) << c.name;
+        if (shot) {
+            EXPECT_EQ(shot->Tag.Series, c.expectSeries) << c.name;
+            EXPECT_GT(shot->Tag.Order, lastOrder) << c.name << ": orders only grow";
+            lastOrder = shot->Tag.Order;
+            EXPECT_EQ(shot->Pixels.Rows().Width, ::GetSystemMetrics(SM_CXVIRTUALSCREEN)) << c.name;
+            EXPECT_FALSE(shot->PngBytes.empty()) << c.name;
+        }
+        if (expected == 2) {
+            EXPECT_EQ(reports[1].message, static_cast<UINT>(WM_SERIES_ENDED)) << c.name;
+            EXPECT_EQ(reports[1].wParam, 5u) << c.name;
+        }
+    }
     ::SetEvent(frame->QuitEvent.Get());
     EXPECT_TRUE(WaitFor([this] { return frame->CaptureThreadEnded.load() != 0; }));
 }

@@ -53,11 +53,12 @@ struct Posted {
     LPARAM lParam;
 };
 
-// Takes every WM_APP_NOTICE and WM_SHOT_SAVED waiting for the window, in order.
+// Takes every WM_APP_NOTICE, WM_SHOT_SAVED and WM_SERIES_ENDED waiting for the window, in
+// order. A WM_SHOT_SAVED may carry a shot that the caller then owns.
 inline std::vector<Posted> TakePosted(HWND window) {
     std::vector<Posted> posted;
     MSG message{};
-    while (::PeekMessageW(&message, window, WM_APP_NOTICE, WM_SHOT_SAVED, PM_REMOVE)) {
+    while (::PeekMessageW(&message, window, WM_APP_NOTICE, WM_SERIES_ENDED, PM_REMOVE)) {
         posted.push_back({message.message, message.wParam, message.lParam});
     }
     return posted;

@@ -14,6 +14,7 @@ extern "C" decltype(&::SetFileTime) __imp_SetFileTime;
 extern "C" decltype(&::SetFileInformationByHandle) __imp_SetFileInformationByHandle;
 extern "C" decltype(&::CreateThread) __imp_CreateThread;
 extern "C" decltype(&::FindFirstFileW) __imp_FindFirstFileW;
+extern "C" decltype(&::OpenClipboard) __imp_OpenClipboard;
 
 template <class FunctionPointer>
 class ImportHook {

@@ -7,12 +7,12 @@
 #include <shellapi.h>
 
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/mirelo_app_win.h"
+#include "tests/win/balloon_recorder_win.h"
 #include "tests/win/frame_thread_win.h"
 #include "tests/win/import_hook_win.h"
 #include "tray/main_frame_win.h"
@@ -21,6 +21,7 @@
 
 namespace {
 
+using frame_test::BalloonRecorder;
 using frame_test::FrameThread;
 
 // Whether the shell holds the frame's icon: only an existing icon can be modified.
@@ -37,49 +38,6 @@ void RemoveIconAsTheShellWould(HWND window) {
 // The saved-file flash lasts 100 ms; a slow Wine may take much longer to end it.
 constexpr DWORD FLASH_END_TIMEOUT_MS = 3000;
 
-// Every balloon the program asks the shell for, in order. The calls still reach the shell.
-class BalloonRecorder {
-  public:
-    struct Balloon {
-        DWORD message;
-        DWORD size;
-        HWND window;
-        UINT id;
-        UINT flags;
-        std::wstring text;
-        std::wstring title;
-        DWORD icon;
-        UINT timeout;
-    };
-
-    BalloonRecorder() { instance_ = this; }
-    BalloonRecorder(const BalloonRecorder&) = delete;
-    BalloonRecorder& operator=(const BalloonRecorder&) = delete;
-    ~BalloonRecorder() { instance_ = nullptr; }
-
-    std::vector<Balloon> Take() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return std::exchange(balloons_, {});
-    }
-
-  private:
-    static BOOL WINAPI Record(DWORD message, PNOTIFYICONDATAW data) {
-        BalloonRecorder* self = instance_;
-        if (data != nullptr && (data->uFlags & NIF_INFO) != 0) {
-            std::lock_guard<std::mutex> lock(self->mutex_);
-            self->balloons_.push_back({message, data->cbSize, data->hWnd, data->uID, data->uFlags,
-                                       data->szInfo, data->szInfoTitle, data->dwInfoFlags,
-                                       data->uTimeout});
-        }
-        return self->hook_.Original()(message, data);
-    }
-
-    static inline BalloonRecorder* instance_ = nullptr;
-    std::mutex mutex_;
-    std::vector<Balloon> balloons_;
-    ImportHook<decltype(__imp_Shell_NotifyIconW)> hook_{__imp_Shell_NotifyIconW, &Record};
-};
-
 struct NoticeBalloon {
     WPARAM code;
     const wchar_t* text;  // null: no balloon
@@ -95,6 +53,8 @@ constexpr NoticeBalloon NOTICE_BALLOONS[] = {
     {3, L"範囲を設定してください。", NIIF_ERROR},
     {4, L"Mireloはタスクトレイにいます。", NIIF_INFO},
     {5, nullptr, 0},
+    {6, L"画像をクリップボードにコピーできませんでした。", NIIF_WARNING},
+    {7, nullptr, 0},
     {100, nullptr, 0},
 };
 
@@ -123,6 +83,7 @@ constexpr MenuItem TRAY_MENU[] = {
     {32807, L"範囲を設定する - 次にホットキーを押したとき"},
     {0, nullptr},
     {32793, L"連写モード"},
+    {32808, L"画像をクリップボードにもコピーする"},
     {0, nullptr},
     {32791, L"画像セーブフォルダーを開く"},
     {0, nullptr},
@@ -305,6 +266,28 @@ TEST_F(TrayIconTest, SaveFailuresInARowShowOneBalloonOtherNoticesEachTime) {
     const std::vector<std::wstring> expected = {
         BalloonOf(NOTICE_SAVE_FAILED).text, BalloonOf(NOTICE_SET_RANGE).text,
         BalloonOf(NOTICE_SET_RANGE).text, BalloonOf(NOTICE_IN_TRAY).text};
+    EXPECT_EQ(texts, expected);
+}
+
+TEST_F(TrayIconTest, ClipboardFailuresInARowShowOneBalloonApartFromSaveFailures) {
+    BalloonRecorder balloons;
+    FrameThread frame;
+    ASSERT_TRUE(frame.Created());
+    balloons.Take();
+
+    // Shot after shot while another program keeps the clipboard, the disk full besides.
+    const WPARAM posted[] = {NOTICE_CLIPBOARD_FAILED, NOTICE_SAVE_FAILED, NOTICE_CLIPBOARD_FAILED,
+                             NOTICE_SET_RANGE,        NOTICE_SAVE_FAILED, NOTICE_CLIPBOARD_FAILED};
+    for (WPARAM code : posted) {
+        ASSERT_TRUE(frame.Call(WM_APP_NOTICE, code, 0));
+    }
+    std::vector<std::wstring> texts;
+    for (const BalloonRecorder::Balloon& balloon : balloons.Take()) {
+        texts.push_back(balloon.text);
+    }
+    const std::vector<std::wstring> expected = {BalloonOf(NOTICE_CLIPBOARD_FAILED).text,
+                                                BalloonOf(NOTICE_SAVE_FAILED).text,
+                                                BalloonOf(NOTICE_SET_RANGE).text};
     EXPECT_EQ(texts, expected);
 }
 

@@ -1,0 +1,20 @@
+#include "capture/clipboard_ticket_win.h"
+
+#include <utility>
+
+#include "tray/main_frame_win.h"
+
+std::optional<ClipboardTicket> ClipboardTicketFor(CMainFrame& frame,
+                                                  std::shared_ptr<ShotSeries> series,
+                                                  int32_t copyToClipboard) {
+    const bool copy = series ? series->ForClipboard() : copyToClipboard != 0;
+    if (!copy) {
+        return std::nullopt;
+    }
+    ClipboardTicket ticket;
+    // Taken as the job is made, so the order is that of capture whichever encoder ends first.
+    ticket.Tag.Order = frame.ShotOrder.fetch_add(1) + 1;
+    ticket.Tag.Series = series ? series->Number() : NO_SERIES;
+    ticket.Series = std::move(series);
+    return ticket;
+}

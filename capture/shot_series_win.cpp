@@ -1,0 +1,10 @@
+#include "capture/shot_series_win.h"
+
+#include "tray/messages.h"
+
+ShotSeries::~ShotSeries() {
+    if (forClipboard_) {
+        // Nothing to free when it cannot be posted: the frame is gone, and its clipboard with it.
+        ::PostMessageW(frame_, WM_SERIES_ENDED, number_, 0);
+    }
+}

@@ -1,0 +1,84 @@
+#include "tray/shot_clipboard_win.h"
+
+#include <cstring>
+#include <utility>
+
+#include "encode/dib_writer.h"
+
+static_assert(sizeof(BITMAPINFOHEADER) == DIB_HEADER_BYTES);
+
+namespace {
+
+// The name under which programs offer and look for PNG on the clipboard; Wine hands it to X as
+// image/png.
+constexpr wchar_t PNG_FORMAT_NAME[] = L"PNG";
+
+// A movable block of `size` bytes, filled by `fill`; empty when there is no memory for it.
+template <class Fill>
+fw::UniqueGlobal GlobalBlock(size_t size, Fill fill) {
+    fw::UniqueGlobal block(::GlobalAlloc(GMEM_MOVEABLE, size));
+    if (!block) {
+        return block;
+    }
+    void* bytes = ::GlobalLock(block.Get());
+    if (bytes == nullptr) {
+        return fw::UniqueGlobal();
+    }
+    fill(static_cast<uint8_t*>(bytes));
+    ::GlobalUnlock(block.Get());
+    return block;
+}
+
+}  // namespace
+
+ShotClipboard::ShotClipboard() : pngFormat_(::RegisterClipboardFormatW(PNG_FORMAT_NAME)) {}
+
+bool ShotClipboard::Prepare(const SavedShot& shot) {
+    Drop();
+    const PixelRows pixels = shot.Pixels.Rows();
+    const size_t dibSize = PackedDibSize(pixels.Width, pixels.Height);
+    if (dibSize == 0 || pixels.Top == nullptr) {
+        return false;
+    }
+    fw::UniqueGlobal dib =
+        GlobalBlock(dibSize, [&](uint8_t* bytes) { WritePackedDib(pixels, bytes); });
+    if (!dib) {
+        return false;
+    }
+    if (!shot.PngBytes.empty() && pngFormat_ != 0) {
+        png_ = GlobalBlock(shot.PngBytes.size(), [&](uint8_t* bytes) {
+            std::memcpy(bytes, shot.PngBytes.data(), shot.PngBytes.size());
+        });
+    }
+    dib_ = std::move(dib);
+    return true;
+}
+
+void ShotClipboard::Drop() {
+    png_.Reset();
+    dib_.Reset();
+}
+
+ShotClipboard::Outcome ShotClipboard::TryPut(HWND owner) {
+    if (!dib_) {
+        return Outcome::Failed;
+    }
+    if (!::OpenClipboard(owner)) {
+        return Outcome::Busy;
+    }
+    Outcome outcome = Outcome::Failed;
+    // Emptied by the frame's window, which so becomes the clipboard's owner.
+    if (::EmptyClipboard()) {
+        // The file first: a program that takes the first format it knows takes the PNG.
+        if (png_ && ::SetClipboardData(pngFormat_, png_.Get()) != nullptr) {
+            png_.Release();
+        }
+        if (::SetClipboardData(CF_DIB, dib_.Get()) != nullptr) {
+            dib_.Release();
+            outcome = Outcome::Copied;
+        }
+    }
+    ::CloseClipboard();
+    Drop();  // what the clipboard did not take
+    return outcome;
+}
