@@ -78,6 +78,25 @@ ImagePixels::ImagePixels(const CBMDC* image) {
     height_ = image->Height;
 }
 
+ImagePixels::ImagePixels(ImagePixels&& other) noexcept
+    : bytes_(std::move(other.bytes_)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)) {}
+
+ImagePixels& ImagePixels::operator=(ImagePixels&& other) noexcept {
+    if (this != &other) {
+        if (bytes_) {
+            Spare().Give(std::move(bytes_), capacity_);
+        }
+        bytes_ = std::move(other.bytes_);
+        capacity_ = std::exchange(other.capacity_, 0);
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+    }
+    return *this;
+}
+
 ImagePixels::~ImagePixels() {
     if (bytes_) {
         Spare().Give(std::move(bytes_), capacity_);

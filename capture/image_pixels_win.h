@@ -15,6 +15,9 @@ class ImagePixels {
     explicit ImagePixels(const CBMDC* image);
     ImagePixels(const ImagePixels&) = delete;
     ImagePixels& operator=(const ImagePixels&) = delete;
+    // Moved for the clipboard, which keeps a saved shot's pixels after its job has ended.
+    ImagePixels(ImagePixels&& other) noexcept;
+    ImagePixels& operator=(ImagePixels&& other) noexcept;
     // The buffer is kept for the next image (capture/image_pixels_win.cpp says why).
     ~ImagePixels();
     PixelRows Rows() const;
