@@ -235,9 +235,15 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
         for text, expected in (("2000", 1000), ("-1", 30), ("abc", 30), ("  45", 45),
                                ("45ms", 45), ("１００", 100)):
             with self.subTest(text=text):
-                self.keyboard.key("ctrl+a")
                 self.registry.add_setting("ContinuousInerval", 777)
-                self.type_text(text)
+                if text.isascii():
+                    self.keyboard.key("ctrl+a")
+                    self.type_text(text)
+                else:
+                    # xdotool types a character outside the keymap by remapping a key for it,
+                    # which Wine does not always follow: full-width digits come as a user's
+                    # input method gives them, in one piece.
+                    paste_text(self, text)
                 wait_for_setting(self.registry, "ContinuousInerval", expected)
                 self.assertEqual(copy_focused_text(self), text)
 
