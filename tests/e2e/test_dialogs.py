@@ -321,11 +321,15 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
         self.start_program(ShowBalloonOnStartup=None)
         self.settings_window, self.settings_box = wait_for_window(self.session, SETTINGS_TITLE,
                                                                   20)
-        time.sleep(0.5)
-        picture = self.settings_picture()
-        keep_picture(picture, "settings_dialog_hotkey_taken.png",
-                     self.settings_box)
-        self.assertTrue(self.status_text_shows(picture))
+        # On a busy machine the dialog may still be painting: the label is waited for.
+        shown = [None]
+
+        def painted():
+            shown[0] = self.settings_picture()
+            return self.status_text_shows(shown[0])
+
+        self.assertTrue(wait_for(painted, 10, 0.2, "the failure text under the hotkey"))
+        keep_picture(shown[0], "settings_dialog_hotkey_taken.png", self.settings_box)
 
     # --- The save-folder dialog ----------------------------------------------------------
 
