@@ -13,9 +13,12 @@
 // second pixel across, or every second across and down.
 enum class JpegSubsampling { Full444, Half422, Quarter420 };
 
-// The defaults are what GDI+ writes when it is given no parameters: the tables of libjpeg's
-// quality 75 and colour at a quarter, as its files show (bench/run_bench.py reads both out of
-// them); the writer's files of the benchmark's pictures come out at their size.
+// The defaults are what GDI+ writes when it is given no parameters, as its files show
+// (bench/run_bench.py reads them out): colour at a quarter, and the quantisation tables of
+// libjpeg's quality 75 but for one step of 128 (the colour's first, 8 where libjpeg has 9). On
+// the benchmark's photograph and page of text the writer's files come out within 0.1 % of the
+// size of GDI+'s; at quality 70 or 80 they would be 7 % or more off on both, with colour at a
+// half 7 % on the photograph.
 struct JpegOptions {
     int Quality = 75;  // libjpeg's scale, 1 (smallest) to 100 (finest)
     JpegSubsampling Subsampling = JpegSubsampling::Quarter420;
