@@ -18,10 +18,10 @@ from harness.testcase import MireloTestCase  # noqa: E402
 from harness.waits import scaled, wait_for  # noqa: E402
 from test_hotkey import BALLOON_GONE_SECONDS, HotKeyUser  # noqa: E402
 from test_tray_menu import (  # noqa: E402
-    CONTINUOUS, EXIT, HOTKEY_TITLE, MESSAGE_TITLE, OPEN_FOLDER, PRESET, RANGE_ITEMS,
-    SAVE_FOLDER_TITLE, SETTINGS, SETTINGS_TITLE, MenuUser, around, copy_focused_text,
-    keep_picture, paste_text, point_into, wait_for_setting, wait_for_window, wait_until_closed,
-    window_texts)
+    CONTINUOUS, COPY_TO_CLIPBOARD, EXIT, HOTKEY_TITLE, MESSAGE_TITLE, OPEN_FOLDER, PRESET,
+    RANGE_ITEMS, SAVE_FOLDER_TITLE, SETTINGS, SETTINGS_TITLE, MenuUser, around,
+    copy_focused_text, keep_picture, paste_text, point_into, wait_for_setting, wait_for_window,
+    wait_until_closed, window_texts)
 
 # The settings dialog's tab stops in template order; the focus starts on the first.
 TAB_STOPS = ("hotkey text", "change hotkey", "save folder", "change folder", "format", "beep",
@@ -117,6 +117,7 @@ class FirstStartTest(HotKeyUser, SettingsDialogUser, MireloTestCase):
         keep_picture(menu.picture, "tray_menu.png", around(menu.box))
         self.assert_radio_on(menu, 0)
         self.assertFalse(menu.is_marked(CONTINUOUS))
+        self.assertFalse(menu.is_marked(COPY_TO_CLIPBOARD))
         # No region is set yet, and the save folder is made with the first shot.
         self.assertFalse(menu.is_enabled(RANGE_ITEMS[PRESET]))
         self.assertFalse(menu.is_enabled(OPEN_FOLDER))
@@ -129,7 +130,8 @@ class FirstStartTest(HotKeyUser, SettingsDialogUser, MireloTestCase):
         shown = window_texts(self, SETTINGS_TITLE)
         for line in ("Ctrl + Shift + F12", self.session.default_save_folder(),
                      "png\tchecked", "jpg\tunchecked",
-                     "スクリーンショットを取ったとき音を鳴らす\tchecked", "30",
+                     "スクリーンショットを取ったとき音を鳴らす\tchecked",
+                     "画像をクリップボードにもコピーする\tunchecked", "30",
                      "連写のときは音を鳴らさない\tchecked", "起動時に通知メッセージを表示\tchecked",
                      "終了時レジストリから設定を削除\tunchecked"):
             self.assertIn(line, shown)
