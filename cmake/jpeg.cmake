@@ -50,6 +50,11 @@ else()
     set(jpeg_compiler -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER})
 endif()
 
+set(jpeg_build_date)
+if(MIRELO_SOURCE_DATE)
+    set(jpeg_build_date -DBUILD=${MIRELO_SOURCE_DATE})
+endif()
+
 # Only the static library is built: no shared library, no TurboJPEG, no tools or tests. The
 # headers that the writer includes and the library go to one prefix, as an install would put
 # them. The steps run once; later builds find their stamps in the build folder.
@@ -60,6 +65,10 @@ ExternalProject_Add(libjpeg_turbo_build
     PREFIX ${JPEG_ROOT}/steps
     CMAKE_ARGS -Wno-dev
                ${jpeg_compiler}
+               # This build's C flags, with the path maps of cmake/reproducible.cmake, and
+               # the release's day for the library's build string rather than today.
+               "-DCMAKE_C_FLAGS=${CMAKE_C_FLAGS}"
+               ${jpeg_build_date}
                -DCMAKE_BUILD_TYPE=Release
                -DCMAKE_INSTALL_PREFIX=${JPEG_PREFIX}
                -DENABLE_SHARED=OFF

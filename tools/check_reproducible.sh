@@ -7,8 +7,9 @@
 #
 # WINDOWS_BUILD and DIST_DIR are the folders of that first release (default build/windows and
 # build/dist). The copy and its build go into MIRELO_REPRODUCE_DIR (default build/reproduce),
-# which is made afresh and removed again when the sums agree. Only what the release needs is
-# built there (tools/package.sh builds mirelo.exe alone).
+# which is made afresh and removed again when the sums agree; it is reached through a link in
+# the temporary folder. Only what the release needs is built there (tools/package.sh builds
+# mirelo.exe alone, with the libraries it links).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -35,13 +36,29 @@ export SOURCE_DATE_EPOCH
 rm -rf "$reproduce"
 mkdir -p "$reproduce"
 reproduce=$(cd "$reproduce" && pwd)
-# A path of another length than the first, so that a path that slipped into a file also moves
-# what follows it.
-tree="$reproduce/another/tree"
+tree="$reproduce/tree"
 mkdir -p "$tree"
 tar -C "$root" --exclude=./build --exclude=./.git --exclude=__pycache__ -cf - . |
     tar -C "$tree" -xf -
-(cd "$tree" && MIRELO_WINDOWS_BUILD=build/windows MIRELO_DIST_DIR=build/dist tools/package.sh)
+# What the first build fetched from Debian's archive (tools/fetch_debian_source.sh) is handed
+# over as a download would be, so that the copy needs no network; it is built afresh.
+for fetched in "$first_build"/*/source; do
+    [[ -f $fetched ]] || continue
+    from=$(dirname "$fetched")
+    to="$tree/build/windows/$(basename "$from")"
+    mkdir -p "$to"
+    cp -a "$fetched" "$from/$(cat "$fetched")" "$to/"
+    if [[ -d $from/debian-files ]]; then
+        cp -a "$from/debian-files" "$to/"
+    fi
+done
+# The copy is built through a link in the temporary folder: a path that differs from the
+# first build's from its first characters, of another length, so that even a path that a
+# tool cut short in a file (a name in a symbol table, say) shows in the sums.
+link=$(mktemp -u "${TMPDIR:-/tmp}/mirelo-reproduce.XXXXXX")
+ln -s "$tree" "$link"
+trap 'rm -f "$link"' EXIT
+(cd "$link" && MIRELO_WINDOWS_BUILD=build/windows MIRELO_DIST_DIR=build/dist tools/package.sh)
 
 same=1
 compare() {  # name, first file, second file
