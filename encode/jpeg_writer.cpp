@@ -14,6 +14,8 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "encode/output_buffer.h"
+
 #ifndef JCS_EXTENSIONS
 #error "libjpeg-turbo's jpeglib.h is needed: it takes 32-bit blue, green, red, unused rows"
 #endif
@@ -43,35 +45,13 @@ int RowsOfBlocks(JpegSubsampling subsampling) {
     return subsampling == JpegSubsampling::Quarter420 ? 2 * BLOCK_ROWS : BLOCK_ROWS;
 }
 
-// A growing output buffer whose unused part is never touched.
-class Output {
-  public:
-    void Reserve(size_t capacity) {
-        auto bigger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-        if (size_ > 0) {
-            std::memcpy(bigger.get(), data_.get(), size_);
-        }
-        data_ = std::move(bigger);
-        capacity_ = capacity;
-    }
-    uint8_t* Data() { return data_.get(); }
-    size_t Size() const { return size_; }
-    size_t Capacity() const { return capacity_; }
-    void SetSize(size_t size) { size_ = size; }
-
-  private:
-    std::unique_ptr<uint8_t[]> data_;
-    size_t size_ = 0;
-    size_t capacity_ = 0;
-};
-
 // One band, compressed as a JPEG file of its own with the same tables and restart interval as
 // every other band.
 struct Band {
     int FirstRow = 0;
     int EndRow = 0;
     int FirstBlockRow = 0;  // the band's first restart interval in the whole image
-    Output Bytes;
+    OutputBuffer Bytes;
     bool Ok = false;
 };
 
@@ -82,7 +62,7 @@ struct Compression {
     jpeg_error_mgr Errors{};
     jpeg_destination_mgr Destination{};
     std::jmp_buf Escape{};
-    Output* Bytes = nullptr;
+    OutputBuffer* Bytes = nullptr;
 };
 
 Compression& Of(j_common_ptr info) {
@@ -101,8 +81,8 @@ Compression& Of(j_compress_ptr info) {
 void KeepQuiet(j_common_ptr) {}
 
 void PointAtFreeSpace(Compression& c) {
-    c.Destination.next_output_byte = c.Bytes->Data() + c.Bytes->Size();
-    c.Destination.free_in_buffer = c.Bytes->Capacity() - c.Bytes->Size();
+    c.Destination.next_output_byte = c.Bytes->End();
+    c.Destination.free_in_buffer = c.Bytes->Room();
 }
 
 void StartOutput(j_compress_ptr info) {
@@ -110,9 +90,9 @@ void StartOutput(j_compress_ptr info) {
 }
 
 // True when there is more room; an exception may not pass through the library's C frames.
-bool Grow(Output& bytes) {
+bool Grow(OutputBuffer& bytes) {
     try {
-        bytes.SetSize(bytes.Capacity());  // the library filled it all
+        bytes.Grow(bytes.Room());  // the library filled it all
         bytes.Reserve(bytes.Capacity() * 2);
         return true;
     } catch (...) {
@@ -131,7 +111,7 @@ boolean MakeRoom(j_compress_ptr info) {
 
 void EndOutput(j_compress_ptr info) {
     Compression& c = Of(info);
-    c.Bytes->SetSize(c.Bytes->Capacity() - c.Destination.free_in_buffer);
+    c.Bytes->Grow(c.Bytes->Room() - c.Destination.free_in_buffer);
 }
 
 void SetSubsampling(jpeg_compress_struct& info, JpegSubsampling subsampling) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "encode/adler32_join.h"
+#include "encode/output_buffer.h"
 
 namespace {
 
@@ -195,49 +196,6 @@ void FilterRow(PngFilter filter, const uint8_t* row, const uint8_t* above, size_
             return;
     }
 }
-
-// A growing output buffer whose unused part is never touched, so that the room reserved for
-// the worst case costs no memory until it is written.
-class OutputBuffer {
-  public:
-    void Reserve(size_t capacity) {
-        if (capacity > capacity_) {
-            auto bigger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-            if (size_ > 0) {
-                std::memcpy(bigger.get(), data_.get(), size_);
-            }
-            data_ = std::move(bigger);
-            capacity_ = capacity;
-        }
-    }
-    uint8_t* End() { return data_.get() + size_; }
-    size_t Room() const { return capacity_ - size_; }
-    // Counts bytes written at End as part of the buffer; false, counting none, when they would
-    // lie past its room.
-    bool Grow(size_t added) {
-        if (added > Room()) {
-            return false;
-        }
-        size_ += added;
-        return true;
-    }
-    // Puts the bytes at the end, with more room first when they need it.
-    void Append(const uint8_t* bytes, size_t count) {
-        if (count > Room()) {
-            Reserve(size_ + count);
-        }
-        std::memcpy(End(), bytes, count);
-        size_ += count;
-    }
-    uint8_t* Data() { return data_.get(); }
-    const uint8_t* Data() const { return data_.get(); }
-    size_t Size() const { return size_; }
-
-  private:
-    std::unique_ptr<uint8_t[]> data_;
-    size_t size_ = 0;
-    size_t capacity_ = 0;
-};
 
 struct Band {
     int FirstRow = 0;
