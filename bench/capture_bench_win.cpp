@@ -12,7 +12,7 @@
 //   mirelo_capture_bench.exe RESULTS_FILE REPEATS SCRATCH_FOLDER
 //
 // RESULTS_FILE gets one line per repeat: "capture_ms convert_ms png_ms jpeg_ms png_bytes
-// jpeg_bytes pixels_ms new_png_ms new_png_bytes new_png_bands band1_ms band2_ms band4_ms
+// jpeg_bytes pixels_ms new_png_ms new_png_bytes new_band_budget band1_ms band2_ms band4_ms
 // band8_ms new_jpeg_ms new_jpeg_bytes jpeg_band1_ms jpeg_band2_ms jpeg_band4_ms jpeg_band8_ms",
 // after a first line "error: ..." when a step failed;
 // then, from the first round, one line "jpeg-size QUALITY SUBSAMPLING BYTES" for each quality
@@ -36,7 +36,7 @@
 #include "encode/image_encoding_win.h"
 #include "encode/jpeg_file_win.h"
 #include "encode/jpeg_writer.h"
-#include "encode/png_bands.h"
+#include "encode/band_budget.h"
 #include "encode/png_file_win.h"
 #include "encode/png_writer.h"
 #include "framework/gdiplus_win.h"
@@ -44,6 +44,29 @@
 #include "shots/join_path.h"
 
 namespace {
+
+// The 24-bit GDI+ copy of the captured pixels by which encoder jobs made their files before
+// the program's own writers took over, so that the writers are measured beside it.
+fw::UniqueGdipBitmap CopyTo24BitBitmap(HDC pixels, int width, int height) {
+    Gdiplus::GpBitmap* created = nullptr;
+    gdip::GdipCreateBitmapFromScan0(width, height, 0, PixelFormat24bppRGB, nullptr, &created);
+    fw::UniqueGdipBitmap bitmap(created);
+    if (!bitmap) {
+        return bitmap;
+    }
+    Gdiplus::GpGraphics* context = nullptr;
+    gdip::GdipGetImageGraphicsContext(bitmap.get(), &context);
+    fw::UniqueGdipGraphics graphics(context);
+    if (graphics) {
+        HDC dc = nullptr;
+        gdip::GdipGetDC(graphics.get(), &dc);
+        if (dc != nullptr) {
+            ::BitBlt(dc, 0, 0, width, height, pixels, 0, 0, SRCCOPY);
+            gdip::GdipReleaseDC(graphics.get(), dc);
+        }
+    }
+    return bitmap;
+}
 
 class Stopwatch {
   public:
@@ -161,7 +184,7 @@ std::string RunWriters(const CBMDC* image, const std::wstring& newPath,
     }
     SYSTEM_INFO system{};
     ::GetSystemInfo(&system);
-    round.NewPngBands = PngBandCount(static_cast<int>(system.dwNumberOfProcessors), 0, rows.Height);
+    round.NewPngBands = BandCount(static_cast<int>(system.dwNumberOfProcessors), 0, rows.Height);
     watch.Restart();
     fw::UniqueFile file = NewFile(newPath);
     const bool written = file && WritePngFile(rows, file.Get());

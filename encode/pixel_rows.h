@@ -1,8 +1,8 @@
 #pragma once
 // encode/ turns an image into the bytes of a file: the PNG writer with its bands, the band
-// threads and their budget, the JPEG writer, the byte sinks and the GDI+ steps. Every encoder
-// takes the pixels as this header gives them and knows nothing of where they came from or which
-// file they go to.
+// threads and their budget, the JPEG writer, the byte sinks and GDI+'s encoder lookup. Every
+// encoder takes the pixels as this header gives them and knows nothing of where they came from
+// or which file they go to.
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,6 @@
 // The one band budget of the process: every encoder job, PNG or JPEG, shares the machine's
 // cores through it.
 
-#include "encode/png_bands.h"
+#include "encode/band_budget.h"
 
 BandBudget& ProcessBandBudget();

@@ -1,8 +1,8 @@
-#include "encode/png_bands.h"
+#include "encode/band_budget.h"
 
 #include <algorithm>
 
-int PngBandCount(int cores, int busy, int height, int leastRows) {
+int BandCount(int cores, int busy, int height, int leastRows) {
     const int free = std::max(0, cores - std::max(0, busy));
     const int byRows = std::max(1, height / std::max(1, leastRows));
     return std::max(1, std::min({free, byRows, MAX_BANDS}));
@@ -11,7 +11,7 @@ int PngBandCount(int cores, int busy, int height, int leastRows) {
 int BandBudget::Take(int height, int leastRows) {
     int busy = busy_.load();
     for (;;) {
-        const int bands = PngBandCount(cores_, busy, height, leastRows);
+        const int bands = BandCount(cores_, busy, height, leastRows);
         // Another job may have taken threads meanwhile; then decide again on the new count.
         if (busy_.compare_exchange_weak(busy, busy + bands)) {
             return bands;

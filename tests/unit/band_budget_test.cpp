@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "encode/png_bands.h"
+#include "encode/band_budget.h"
 
-TEST(PngBands, AsManyBandsAsCoresAreFreeWithinTheLimits) {
+TEST(BandBudget, AsManyBandsAsCoresAreFreeWithinTheLimits) {
     struct Case {
         int cores;
         int busy;
@@ -26,12 +26,12 @@ TEST(PngBands, AsManyBandsAsCoresAreFreeWithinTheLimits) {
         {16, -3, 1080, MAX_BANDS},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PngBandCount(c.cores, c.busy, c.height), c.bands)
+        EXPECT_EQ(BandCount(c.cores, c.busy, c.height), c.bands)
             << c.cores << " cores, " << c.busy << " busy, " << c.height << " rows";
     }
 }
 
-TEST(PngBands, JobsTogetherTakeNoMoreThreadsThanThereAreCores) {
+TEST(BandBudget, JobsTogetherTakeNoMoreThreadsThanThereAreCores) {
     BandBudget budget(12);
     EXPECT_EQ(budget.Take(1080), MAX_BANDS);
     EXPECT_EQ(budget.Take(1080), 12 - MAX_BANDS);
@@ -42,7 +42,7 @@ TEST(PngBands, JobsTogetherTakeNoMoreThreadsThanThereAreCores) {
     EXPECT_EQ(budget.Busy(), 12 - MAX_BANDS + 1 + 2);
 }
 
-TEST(PngBands, BandsOfAtLeastTheRowsAskedFor) {
+TEST(BandBudget, BandsOfAtLeastTheRowsAskedFor) {
     struct Case {
         int cores;
         int busy;
@@ -56,7 +56,7 @@ TEST(PngBands, BandsOfAtLeastTheRowsAskedFor) {
         {16, 0, 1080, 0, MAX_BANDS},  // no least: every row could be a band
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PngBandCount(c.cores, c.busy, c.height, c.leastRows), c.bands)
+        EXPECT_EQ(BandCount(c.cores, c.busy, c.height, c.leastRows), c.bands)
             << c.cores << " cores, " << c.busy << " busy, " << c.height << " rows, at least "
             << c.leastRows;
     }

@@ -1,11 +1,11 @@
 #pragma once
-// How many bands an image is deflated in, and the count of threads that deflate at a moment,
-// so that the encoder jobs together never run more deflating threads than the machine has
+// How many bands an image is encoded in, and the count of band threads at a moment, so that the
+// encoder jobs together, PNG and JPEG alike, never run more band threads than the machine has
 // cores.
 
 #include <atomic>
 
-// Below this many rows a band's own thread costs more than it saves.
+// Below this many rows a PNG band's own thread costs more than it saves.
 inline constexpr int MIN_BAND_ROWS = 64;
 // At 1920 x 1080, 16 bands were at best a few milliseconds faster than 8 under Wine and in
 // one run much slower (thread starts); 8 take a 1080p shot well under 25 ms.
@@ -14,7 +14,7 @@ inline constexpr int MAX_BANDS = 8;
 // Bands for an image of `height` rows when `busy` threads are deflating already: one for each
 // core that is free, within the limits above, and always at least the encoder thread's own.
 // Bands of fewer than `leastRows` rows are not made.
-int PngBandCount(int cores, int busy, int height, int leastRows = MIN_BAND_ROWS);
+int BandCount(int cores, int busy, int height, int leastRows = MIN_BAND_ROWS);
 
 // The threads that deflate, across every encoder job of the process.
 class BandBudget {
