@@ -4,7 +4,8 @@
 #   tools/bench.sh [--quick] [--only steps|latency|continuous] [--out DIR] ...
 #
 # The builds go to build/bench-win and build/bench-native (MIRELO_BENCH_BUILD and
-# MIRELO_BENCH_NATIVE_BUILD override them); the results to build/bench/bench_results.md. Every other argument is handed to bench/run_bench.py, which
+# MIRELO_BENCH_NATIVE_BUILD override them); the results to build/bench/bench_results.md.
+# Every other argument is handed to bench/run_bench.py, which
 # starts its own Xvfb, Wine prefix and desktop and stops exactly those at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

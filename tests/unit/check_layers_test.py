@@ -1,14 +1,12 @@
 #!/usr/bin/env python3
 """The include check finds each kind of break in a small tree, and passes a clean one."""
-import importlib.util
 import pathlib
 import sys
 import tempfile
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-spec = importlib.util.spec_from_file_location("check_layers", ROOT / "tools" / "check_layers.py")
-check_layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layers)
+sys.path.insert(0, str(ROOT / "tools"))
+import check_layers  # noqa: E402
 
 CLEAN = {
     "capture/worker_win.cpp": '#include "encode/png_file_win.h"\n#include "shots/shot_file_win.h"\n',
