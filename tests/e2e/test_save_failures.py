@@ -20,7 +20,7 @@ from pathlib import Path
 from harness.files import wait_for_files
 from harness.testcase import MireloTestCase
 from harness.waits import scaled, wait_for
-from test_hotkey import HOTKEY, SHOT_NAME, HotKeyUser, shot_files
+from test_hotkey import BALLOON_GONE_SECONDS, HOTKEY, SHOT_NAME, HotKeyUser, shot_files
 
 # Wine's delay before any balloon shows (its BALLOON_CREATE_TIMER).
 WINE_BALLOON_DELAY_SECONDS = 2.0
@@ -32,6 +32,12 @@ PRESS_GAP_SECONDS = 0.45
 # balloon shows none however long the key stays down.
 HELD_BALLOON_SECONDS = 10
 TMPFS_SIZE = "1m"
+# A user pressing again and again a few seconds apart, each press inside the quiet span that
+# keeps a failure's notice from being shown again.
+SLOW_PRESS_GAP_SECONDS = 2.0
+# The program reminds of failures that keep coming once its last notice is a minute old; the
+# test gives it that minute and a few presses more.
+REMINDER_SECONDS = 60 + 15
 
 
 def fill_up(folder):
@@ -125,6 +131,29 @@ class SaveFailureTest(HotKeyUser, MireloTestCase):
                 self.keyboard.key(HOTKEY)
                 presses += 1
                 next_press += PRESS_GAP_SECONDS
+        self.assertTrue(blocker.is_file())
+
+    def test_failing_presses_a_few_seconds_apart_show_the_balloon_again_after_a_minute(self):
+        blocker = self.scratch_dir() / "not-a-folder"
+        blocker.write_text("a file where the save folder should be\n")
+        _, _, icon_top = self.start_with(SaveDirectory=self.session.to_windows(blocker),
+                                         ShowBalloonOnStartup=0)
+        self.keyboard.key(HOTKEY)
+        self.assertTrue(self.error_balloon_shown(icon_top), "no error balloon for the first press")
+        wait_for(lambda: not self.error_balloon_visible(icon_top), BALLOON_GONE_SECONDS, 0.5,
+                 "the first error balloon to go")
+
+        # Every press fails again; none comes after a quiet span, yet the user is reminded.
+        deadline = time.monotonic() + scaled(REMINDER_SECONDS)
+        next_press = time.monotonic()
+        presses = 0
+        while not self.error_balloon_visible(icon_top):
+            now = time.monotonic()
+            self.assertLess(now, deadline, f"no reminder after {presses} failing presses")
+            if now >= next_press:
+                self.keyboard.key(HOTKEY)
+                presses += 1
+                next_press += SLOW_PRESS_GAP_SECONDS
         self.assertTrue(blocker.is_file())
 
     def test_a_relative_save_folder_saves_nowhere_and_shows_the_notice(self):
