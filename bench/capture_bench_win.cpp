@@ -12,7 +12,7 @@
 //   mirelo_capture_bench.exe RESULTS_FILE REPEATS SCRATCH_FOLDER
 //
 // RESULTS_FILE gets one line per repeat: "capture_ms convert_ms png_ms jpeg_ms png_bytes
-// jpeg_bytes pixels_ms new_png_ms new_png_bytes new_band_budget band1_ms band2_ms band4_ms
+// jpeg_bytes pixels_ms new_png_ms new_png_bytes new_png_bands band1_ms band2_ms band4_ms
 // band8_ms new_jpeg_ms new_jpeg_bytes jpeg_band1_ms jpeg_band2_ms jpeg_band4_ms jpeg_band8_ms",
 // after a first line "error: ..." when a step failed;
 // then, from the first round, one line "jpeg-size QUALITY SUBSAMPLING BYTES" for each quality
@@ -31,12 +31,12 @@
 
 #include "capture/capture_sources_win.h"
 #include "capture/image_pixels_win.h"
+#include "encode/band_budget.h"
 #include "encode/band_threads_win.h"
 #include "encode/file_sink_win.h"
 #include "encode/image_encoding_win.h"
 #include "encode/jpeg_file_win.h"
 #include "encode/jpeg_writer.h"
-#include "encode/band_budget.h"
 #include "encode/png_file_win.h"
 #include "encode/png_writer.h"
 #include "framework/gdiplus_win.h"
