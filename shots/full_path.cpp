@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "shots/path_prefix.h"
+
 namespace {
 
 constexpr std::wstring_view LONG_PATH_PREFIX = L"\\\\?\\";
@@ -43,29 +45,13 @@ bool StartsWithServerAndShare(std::wstring_view text, bool slashToo) {
     return NameLength(text.substr(server + 1), slashToo) > 0;
 }
 
-bool StartsWithLongUncPrefix(std::wstring_view text) {
-    if (text.size() < LONG_UNC_PREFIX.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < LONG_UNC_PREFIX.size(); ++i) {
-        wchar_t c = text[i];
-        if (c >= L'a' && c <= L'z') {
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-        }
-        if (c != LONG_UNC_PREFIX[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 bool IsFullPath(const std::wstring& path) {
     const std::wstring_view text(path);
     if (text.substr(0, LONG_PATH_PREFIX.size()) == LONG_PATH_PREFIX) {
         const std::wstring_view rest = text.substr(LONG_PATH_PREFIX.size());
-        if (StartsWithLongUncPrefix(rest)) {
+        if (StartsWithIgnoringCase(rest, LONG_UNC_PREFIX)) {
             return StartsWithServerAndShare(rest.substr(LONG_UNC_PREFIX.size()), false);
         }
         return StartsWithDriveRoot(rest, false);

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "shots/path_prefix.h"
+
 namespace {
 
 constexpr std::wstring_view LONG_PATH_PREFIX = L"\\\\?\\";
@@ -10,22 +12,6 @@ constexpr std::wstring_view UNC_START = L"\\\\";
 // Parts of the root after the prefix: the drive, or the server and the share.
 constexpr int DRIVE_ROOT_PARTS = 1;
 constexpr int UNC_ROOT_PARTS = 2;
-
-bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view start) {
-    if (text.size() < start.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < start.size(); ++i) {
-        wchar_t c = text[i];
-        if (c >= L'a' && c <= L'z') {
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-        }
-        if (c != start[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
