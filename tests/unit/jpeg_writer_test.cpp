@@ -24,6 +24,7 @@
 #include "encode/band_runner.h"
 #include "encode/byte_sink.h"
 #include "encode/jpeg_writer.h"
+#include "tests/support/psnr.h"
 #include "tests/unit/test_images.h"
 
 namespace {
@@ -93,20 +94,6 @@ std::optional<Decoded> DecodeWithLibjpeg(const std::vector<uint8_t>& file) {
         return std::nullopt;
     }
     return decoded;
-}
-
-// Peak signal-to-noise ratio in dB of equally long byte strings; infinite when they are equal.
-double Psnr(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual) {
-    EXPECT_EQ(expected.size(), actual.size());
-    double squares = 0;
-    for (size_t i = 0; i < std::min(expected.size(), actual.size()); ++i) {
-        const double d = double(expected[i]) - double(actual[i]);
-        squares += d * d;
-    }
-    if (squares == 0) {
-        return INFINITY;
-    }
-    return 10 * std::log10(255.0 * 255.0 * double(expected.size()) / squares);
 }
 
 // The brightness of each pixel of red, green, blue bytes, by JFIF's formula.

@@ -28,6 +28,7 @@
 #include "encode/image_encoding_win.h"
 #include "framework/gdiplus_win.h"
 #include "framework/thread_win.h"
+#include "tests/support/psnr.h"
 #include "tests/win/engine_test_frame_win.h"
 #include "tests/win/test_images_win.h"
 #include "tray/messages.h"
@@ -395,19 +396,6 @@ TEST_F(EncodeJobTest, APngShotHoldsExactlyThePixelsOfItsImage) {
         EXPECT_TRUE(*decoded == expected) << c.name;
         ASSERT_TRUE(::DeleteFileW(path.c_str()));
     }
-}
-
-// Peak signal-to-noise ratio in dB of equally long byte strings; infinite when they are equal.
-double Psnr(const std::vector<unsigned char>& expected, const std::vector<unsigned char>& actual) {
-    double squares = 0;
-    for (size_t i = 0; i < std::min(expected.size(), actual.size()); ++i) {
-        const double d = double(expected[i]) - double(actual[i]);
-        squares += d * d;
-    }
-    if (squares == 0) {
-        return INFINITY;
-    }
-    return 10 * std::log10(255.0 * 255.0 * double(expected.size()) / squares);
 }
 
 // The brightness of each pixel of blue, green, red bytes, by JFIF's formula.
