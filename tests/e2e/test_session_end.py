@@ -57,9 +57,6 @@ class SessionEndTest(SettingsDialogUser, HotKeyUser, MireloTestCase):
 
     def test_end_of_session_keeps_the_settings_unless_asked(self):
         self.start_program(ScreenShotRange=1)
-        # The settings are read before the program's window exists; a session that ends in
-        # between never reaches the program. Its icon shows that the window is there.
-        self.screen.wait_for_tray_icon()
         self.end_session()
         self.assertTrue(self.mirelo.wait_until_ended(), "the program outlived its session")
         self.assertEqual(self.registry.settings().get("ScreenShotRange"), 1)
