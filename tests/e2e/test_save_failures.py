@@ -20,7 +20,7 @@ from pathlib import Path
 from harness.files import wait_for_files
 from harness.testcase import MireloTestCase
 from harness.waits import scaled, wait_for
-from test_hotkey import BALLOON_GONE_SECONDS, HOTKEY, SHOT_NAME, HotKeyUser, shot_files
+from test_hotkey import HOTKEY, SHOT_NAME, HotKeyUser, shot_files
 
 # Wine's delay before any balloon shows (its BALLOON_CREATE_TIMER).
 WINE_BALLOON_DELAY_SECONDS = 2.0
@@ -38,6 +38,9 @@ SLOW_PRESS_GAP_SECONDS = 2.0
 # The program reminds of failures that keep coming once its last notice is a minute old; the
 # test gives it that minute and a few presses more.
 REMINDER_SECONDS = 60 + 15
+# The balloon must not come back before that minute. Measured from when the test saw the first
+# balloon, which may be seconds after it rose on a busy machine, so the floor leaves room.
+EARLIEST_REMINDER_SECONDS = 40
 
 
 def fill_up(folder):
@@ -138,22 +141,30 @@ class SaveFailureTest(HotKeyUser, MireloTestCase):
         blocker.write_text("a file where the save folder should be\n")
         _, _, icon_top = self.start_with(SaveDirectory=self.session.to_windows(blocker),
                                          ShowBalloonOnStartup=0)
-        self.keyboard.key(HOTKEY)
-        self.assertTrue(self.error_balloon_shown(icon_top), "no error balloon for the first press")
-        wait_for(lambda: not self.error_balloon_visible(icon_top), BALLOON_GONE_SECONDS, 0.5,
-                 "the first error balloon to go")
-
-        # Every press fails again; none comes after a quiet span, yet the user is reminded.
-        deadline = time.monotonic() + scaled(REMINDER_SECONDS)
-        next_press = time.monotonic()
+        # Every press fails, each inside the quiet span of the one before: the first press's
+        # balloon rises, goes on its own, and comes back only as the minute's reminder.
+        start = time.monotonic()
+        deadline = start + scaled(REMINDER_SECONDS)
+        next_press = start
         presses = 0
-        while not self.error_balloon_visible(icon_top):
+        first_seen = None
+        gone = False
+        while True:
             now = time.monotonic()
             self.assertLess(now, deadline, f"no reminder after {presses} failing presses")
             if now >= next_press:
                 self.keyboard.key(HOTKEY)
                 presses += 1
                 next_press += SLOW_PRESS_GAP_SECONDS
+            visible = self.error_balloon_visible(icon_top)
+            if first_seen is None:
+                first_seen = now if visible else None
+            elif not gone:
+                gone = not visible
+            elif visible:
+                break
+        self.assertGreaterEqual(time.monotonic() - first_seen, EARLIEST_REMINDER_SECONDS,
+                                f"the balloon came back after {presses} presses, before the minute")
         self.assertTrue(blocker.is_file())
 
     def test_a_relative_save_folder_saves_nowhere_and_shows_the_notice(self):
