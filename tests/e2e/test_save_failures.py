@@ -115,54 +115,59 @@ class SaveFailureTest(HotKeyUser, MireloTestCase):
                 if place is not None:
                     self.assertEqual(shot_files(place), {})
 
-    def test_rapid_failing_presses_show_the_balloon_within_a_second_of_the_first(self):
-        # A file where the save folder should be: every press fails to prepare it.
+    def start_failing_to_save(self):
+        """Starts the program with a file where the save folder should be, so that every press
+        fails to prepare it. Returns the file and the top of the tray icon."""
         blocker = self.scratch_dir() / "not-a-folder"
         blocker.write_text("a file where the save folder should be\n")
         _, _, icon_top = self.start_with(SaveDirectory=self.session.to_windows(blocker),
                                          ShowBalloonOnStartup=0)
+        return blocker, icon_top
 
-        # The presses go on while the balloon is awaited: each one fails again.
-        first = time.monotonic()
-        deadline = first + scaled(FIRST_BALLOON_SECONDS)
-        next_press = first
+    def press_until(self, done, gap, seconds, awaited):
+        """Presses the hotkey every `gap` seconds, the first at once, until done(now) comes
+        true; fails when `seconds` have passed. Returns the number of presses."""
+        start = time.monotonic()
+        deadline = start + scaled(seconds)
+        next_press = start
         presses = 0
-        while not self.error_balloon_visible(icon_top):
+        while True:
             now = time.monotonic()
-            self.assertLess(now, deadline, f"no error balloon after {presses} failing presses")
+            if done(now):
+                return presses
+            self.assertLess(now, deadline, f"no {awaited} after {presses} failing presses")
             if now >= next_press:
                 self.keyboard.key(HOTKEY)
                 presses += 1
-                next_press += PRESS_GAP_SECONDS
+                next_press += gap
+
+    def test_rapid_failing_presses_show_the_balloon_within_a_second_of_the_first(self):
+        blocker, icon_top = self.start_failing_to_save()
+        # The presses go on while the balloon is awaited: each one fails again.
+        self.press_until(lambda _: self.error_balloon_visible(icon_top), PRESS_GAP_SECONDS,
+                         FIRST_BALLOON_SECONDS, "error balloon")
         self.assertTrue(blocker.is_file())
 
     def test_failing_presses_a_few_seconds_apart_show_the_balloon_again_after_a_minute(self):
-        blocker = self.scratch_dir() / "not-a-folder"
-        blocker.write_text("a file where the save folder should be\n")
-        _, _, icon_top = self.start_with(SaveDirectory=self.session.to_windows(blocker),
-                                         ShowBalloonOnStartup=0)
+        blocker, icon_top = self.start_failing_to_save()
         # Every press fails, each inside the quiet span of the one before: the first press's
         # balloon rises, goes on its own, and comes back only as the minute's reminder.
-        start = time.monotonic()
-        deadline = start + scaled(REMINDER_SECONDS)
-        next_press = start
-        presses = 0
         first_seen = None
         gone = False
-        while True:
-            now = time.monotonic()
-            self.assertLess(now, deadline, f"no reminder after {presses} failing presses")
-            if now >= next_press:
-                self.keyboard.key(HOTKEY)
-                presses += 1
-                next_press += SLOW_PRESS_GAP_SECONDS
+
+        def reminded(now):
+            nonlocal first_seen, gone
             visible = self.error_balloon_visible(icon_top)
             if first_seen is None:
                 first_seen = now if visible else None
             elif not gone:
                 gone = not visible
-            elif visible:
-                break
+            else:
+                return visible
+            return False
+
+        presses = self.press_until(reminded, SLOW_PRESS_GAP_SECONDS, REMINDER_SECONDS,
+                                   "reminder")
         self.assertGreaterEqual(time.monotonic() - first_seen, EARLIEST_REMINDER_SECONDS,
                                 f"the balloon came back after {presses} presses, before the minute")
         self.assertTrue(blocker.is_file())
