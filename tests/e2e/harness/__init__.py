@@ -11,13 +11,16 @@ Environment variables:
     MIRELO_EXE                the program to test (default: MIRELO_BUILD_DIR/mirelo.exe).
     MIRELO_DIST_DIR           the products of tools/package.sh, which the install tests run
                               (default: build/dist under the work tree).
-    MIRELO_E2E_ARTIFACTS      where a failing test leaves a picture of the screen
-                              (default: MIRELO_BUILD_DIR/e2e-artifacts).
+    MIRELO_E2E_ARTIFACTS      where a failing test leaves a picture of the screen, and
+                              where the desktop log is: Wine's error messages from every
+                              program started in the virtual desktop, each test's part headed
+                              by its name (default: MIRELO_BUILD_DIR/e2e-artifacts).
     MIRELO_E2E_TIMEOUT_SCALE  factor for every wait, for slow machines (default: 1).
 
 The modules, each imported by the tests that use it (`from harness import program, keys`):
     paths      where the build, the program, the test helper, the release and the artifacts are
-    waits      waiting for a condition, every wait stretched by MIRELO_E2E_TIMEOUT_SCALE
+    waits      waiting for a condition, every wait stretched by MIRELO_E2E_TIMEOUT_SCALE; a
+               wait that times out shows the prefix's Wine processes and the desktop log's end
     processes  Linux processes seen through /proc, ended by pid
     session    Xvfb, the Wine prefix and its server, the virtual desktop's size, the prefix's user
     files      Windows paths and Unix paths of the prefix, waiting for files to appear

@@ -39,7 +39,7 @@ class Mirelo:
         returns at once."""
         if not self.exe.is_file():
             raise FileNotFoundError(f"{self.exe} does not exist; build it first")
-        self.launcher = self.session.spawn(["wine", "explorer", DESKTOP_ARG, str(self.exe)])
+        self.launcher = self.session.spawn_in_desktop(str(self.exe))
         return self.launcher
 
     def start(self, timeout=30):
@@ -65,7 +65,7 @@ class Mirelo:
     def run_in_desktop(self, *command):
         """Starts a Windows command in the program's desktop (where it can see the program's
         windows); returns at once."""
-        return self.session.spawn(["wine", "explorer", DESKTOP_ARG, *command])
+        return self.session.spawn_in_desktop(*command)
 
     def wait_until_ended(self, timeout=20):
         try:

@@ -22,13 +22,18 @@ from pathlib import Path
 
 from . import processes
 from .files import unix_to_windows, windows_to_unix
-from .paths import REPO_ROOT, build_dir
-from .waits import WaitTimeout, scaled, wait_for
+from .paths import REPO_ROOT, artifacts_dir, build_dir
+from .waits import WaitTimeout, report_on_timeout, scaled, stop_reporting, wait_for
 
 DESKTOP_NAME = "mirelo"
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 800
 DESKTOP_ARG = f"/desktop={DESKTOP_NAME},{SCREEN_WIDTH}x{SCREEN_HEIGHT}"
+# Wine's own error messages, and only those: what the desktop's programs write of them goes into
+# the desktop log, whose last lines a failed wait shows.
+WINE_DEBUG = "-all,err+all"
+DESKTOP_LOG_NAME = "desktop.log"
+DESKTOP_LOG_LINES = 12
 
 SAVE_FOLDER_NAME = "Mirelo画像"
 
@@ -84,11 +89,12 @@ class Session:
         self.server_started = False
         self.started = []  # every subprocess.Popen this session made, in order
         self.closed = False
+        self.desktop_log = None  # the output of every program started in the desktop
         _made.append(self)  # closed with the run's session, also on a signal
         self.env = dict(os.environ)
         self.env.update({
             "WINEPREFIX": str(self.prefix),
-            "WINEDEBUG": "-all",
+            "WINEDEBUG": WINE_DEBUG,
             # A new prefix would otherwise offer to install Mono and Gecko.
             "WINEDLLOVERRIDES": DLL_OVERRIDES,
             # Wine decodes command-line arguments in the Unix locale: ours are UTF-8.
@@ -97,6 +103,10 @@ class Session:
         })
         self.env.pop("DISPLAY", None)
         try:
+            folder = artifacts_dir()
+            folder.mkdir(parents=True, exist_ok=True)
+            self.desktop_log = open(folder / f"{self.prefix.name}-{DESKTOP_LOG_NAME}", "ab+")
+            report_on_timeout(self.describe)
             self._copy_template()
             self._start_xvfb()
             self.env["DISPLAY"] = self.display
@@ -140,6 +150,28 @@ class Session:
             detail = err.decode(errors="replace") if err else ""
             raise RuntimeError(f"{args} failed ({result.returncode}): {detail}")
         return result
+
+    def spawn_in_desktop(self, *command):
+        """Starts a Windows command in the virtual desktop (creating the desktop if needed),
+        its output going to the desktop log; returns at once."""
+        return self.spawn(["wine", "explorer", DESKTOP_ARG, *command], stdout=self.desktop_log,
+                          stderr=self.desktop_log)
+
+    def note_in_desktop_log(self, text):
+        self.desktop_log.write(f"== {text}\n".encode())
+        self.desktop_log.flush()
+
+    def describe(self):
+        """What a failed wait shows of the session: the Wine processes of the prefix and the
+        last lines of the desktop log."""
+        names = [f"{pid} {' '.join(args[:3])}" for pid, args in self.prefix_processes()]
+        self.desktop_log.flush()
+        self.desktop_log.seek(0, os.SEEK_END)
+        size = self.desktop_log.tell()
+        self.desktop_log.seek(max(0, size - 4096))
+        tail = self.desktop_log.read().decode(errors="replace").splitlines()[-DESKTOP_LOG_LINES:]
+        self.desktop_log.seek(0, os.SEEK_END)
+        return ["Wine processes: " + "; ".join(names), "desktop log:", *tail]
 
     def wine(self, *args, timeout=60, check=False, capture=True):
         return self.run(["wine", *args], timeout=timeout, check=check, capture=capture)
@@ -316,6 +348,7 @@ class Session:
         if self.closed:
             return
         self.closed = True
+        stop_reporting(self.describe)
         if self.server_started:
             # Ends every Wine process of this prefix: the desktop, the program, helpers.
             try:
@@ -339,6 +372,8 @@ class Session:
             except subprocess.TimeoutExpired:
                 self.xvfb.kill()
                 self.xvfb.wait()
+        if self.desktop_log is not None:
+            self.desktop_log.close()
 
     # Paths in the prefix.
 

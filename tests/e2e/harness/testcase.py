@@ -32,6 +32,7 @@ class MireloTestCase(unittest.TestCase):
         # A program left by an earlier test would own the single-instance event and the hotkey;
         # a helper left in the desktop would keep the desktop from closing.
         self.session.end_desktop_programs()
+        self.session.note_in_desktop_log(self.id())
         self.registry.reset_program_key()
         self.clear_default_save_folder()
         self.addCleanup(self.session.end_desktop_programs)
