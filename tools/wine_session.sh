@@ -23,10 +23,25 @@
 #   working directory. tools/wine_run.sh (the ctest emulator) relies on these.
 # - On exit, on failure and on SIGINT/SIGTERM/SIGHUP it runs `wineserver -k` for this prefix and
 #   kills the Xvfb it started, by pid. The command's exit status becomes the script's.
+# - Runs itself, and so every Wine process, without address-space randomisation (setarch -R):
+#   Debian's wine64 has no preloader and sits at a fixed address with the C heap right after
+#   it; the kernel starts that heap anywhere in the gigabyte above, and now and then (3 of
+#   4,000 starts here) it lands on the page where Wine maps the shared user data (0x7ffe0000):
+#   that process dies at once ("failed to map the shared user data: c0000018").
 #
 # Two sessions on the same BUILD_DIR at once would share one prefix and its server; the first to
 # finish stops the server of both. Give each concurrent user its own build folder.
 set -euo pipefail
+
+# ADDR_NO_RANDOMIZE, inherited by every process started from here on. Where the machine does not
+# allow it (some container filters refuse the flag), Wine runs as it is.
+readonly NO_RANDOMIZE=0x0040000
+if (((0x$(cat /proc/self/personality) & NO_RANDOMIZE) == 0)); then
+    if setarch "$(uname -m)" -R true 2>/dev/null; then
+        exec setarch "$(uname -m)" -R "$0" "$@"
+    fi
+    echo "$0: address-space randomisation cannot be turned off here; Wine runs with it" >&2
+fi
 
 usage() {
     echo "usage: $0 [--current-display] BUILD_DIR [--] COMMAND [ARGS...]" >&2

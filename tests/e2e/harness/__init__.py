@@ -34,8 +34,10 @@ One `session.Session` per test run (`session.current()`): an Xvfb on a free disp
 chooses it itself with -displayfd), the prefix (created once, then reused) and its wineserver
 kept alive with `wineserver -p`. Wine runs as the Windows user "user" (session.WINE_USER_NAME),
 whoever runs the tests, so the profile folder is C:\\users\\user and no picture of the screen
-shows a login name. Everything it starts is stopped by pid and with `wineserver -k` for this
-prefix when the run ends, also on failure, SIGINT, SIGTERM and SIGHUP.
+shows a login name. Everything it starts runs without address-space randomisation, which now
+and then kills a Wine process as it starts (see session). Everything it starts is stopped by
+pid and with `wineserver -k` for this prefix when the run ends, also on failure, SIGINT,
+SIGTERM and SIGHUP.
 
 Tests derive from `testcase.MireloTestCase`: before each test no Mirelo runs,
 HKCU\\Software\\Tarnwick is gone and the default save folder is empty; afterwards every program

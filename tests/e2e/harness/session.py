@@ -11,12 +11,14 @@ they take the first. The test closes it.
 """
 
 import atexit
+import ctypes
 import fcntl
 import os
 import select
 import shutil
 import signal
 import subprocess
+import sys
 import time
 from pathlib import Path
 
@@ -53,6 +55,14 @@ FONT_REPLACEMENTS_KEY = r"HKCU\Software\Wine\Fonts\Replacements"
 # the Linux user.
 DLL_OVERRIDES = "mscoree,mshtml=;winemenubuilder.exe=d"
 
+# Debian's wine64 has no preloader and sits at a fixed address with the C heap right after it;
+# the kernel starts that heap anywhere in the gigabyte above, and now and then (3 of 4,000
+# starts here) it lands on the page where Wine maps the shared user data (0x7ffe0000): that
+# process dies at once ("failed to map the shared user data: c0000018"), and a program never
+# runs or a command fails. Without randomisation the heap starts right after the loader.
+ADDR_NO_RANDOMIZE = 0x0040000
+QUERY_PERSONALITY = 0xFFFFFFFF
+
 
 def font_lines():
     """The lines of FONTS_FILE, comments and blank lines left out."""
@@ -72,6 +82,17 @@ def font_setup():
         else:
             raise ValueError(f"{FONTS_FILE}: cannot read {line!r}")
     return replacements, copies
+
+
+def _start_children_without_address_randomisation():
+    """Every process this one starts from now on (Wine, and whatever Wine starts) inherits it.
+    Where the machine does not allow it (some container filters refuse the flag), Wine runs
+    as it is."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    current = libc.personality(QUERY_PERSONALITY)
+    if current == -1 or libc.personality(current | ADDR_NO_RANDOMIZE) == -1:
+        print(f"address-space randomisation cannot be turned off here "
+              f"({os.strerror(ctypes.get_errno())}); Wine runs with it", file=sys.stderr)
 
 
 class Session:
@@ -103,6 +124,7 @@ class Session:
         })
         self.env.pop("DISPLAY", None)
         try:
+            _start_children_without_address_randomisation()
             folder = artifacts_dir()
             folder.mkdir(parents=True, exist_ok=True)
             self.desktop_log = open(folder / f"{self.prefix.name}-{DESKTOP_LOG_NAME}", "ab+")
