@@ -36,6 +36,7 @@ DESKTOP_ARG = f"/desktop={DESKTOP_NAME},{SCREEN_WIDTH}x{SCREEN_HEIGHT}"
 WINE_DEBUG = "-all,err+all"
 DESKTOP_LOG_NAME = "desktop.log"
 DESKTOP_LOG_LINES = 12
+DESKTOP_LOG_TAIL_BYTES = 4096  # enough for those lines
 
 SAVE_FOLDER_NAME = "Mirelo画像"
 
@@ -188,11 +189,10 @@ class Session:
         last lines of the desktop log."""
         names = [f"{pid} {' '.join(args[:3])}" for pid, args in self.prefix_processes()]
         self.desktop_log.flush()
-        self.desktop_log.seek(0, os.SEEK_END)
-        size = self.desktop_log.tell()
-        self.desktop_log.seek(max(0, size - 4096))
+        # Opened for appending: where it is read does not move where anything writes.
+        size = os.fstat(self.desktop_log.fileno()).st_size
+        self.desktop_log.seek(max(0, size - DESKTOP_LOG_TAIL_BYTES))
         tail = self.desktop_log.read().decode(errors="replace").splitlines()[-DESKTOP_LOG_LINES:]
-        self.desktop_log.seek(0, os.SEEK_END)
         return ["Wine processes: " + "; ".join(names), "desktop log:", *tail]
 
     def wine(self, *args, timeout=60, check=False, capture=True):
