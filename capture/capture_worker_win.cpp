@@ -81,8 +81,7 @@ unsigned CaptureThreadProc(void* mainFrame) {
         job->Path = frame->NextShotPath(settings.Format);
         job->Image = image;
         job->Beep = settings.Beep;
-        job->EncoderClsid =
-            IsJpegFormat(settings.Format) ? &frame->JpegEncoderClsid : &frame->PngEncoderClsid;
+        job->Format = settings.Format;
         job->Clipboard = ClipboardTicketFor(*frame, std::move(series), settings.CopyToClipboard);
 
         // While every encoder is busy the worker holds this one image and takes no request, so

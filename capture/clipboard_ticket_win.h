@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "capture/shot_series_win.h"
-#include "tray/clipboard_choice.h"
+#include "capture/shot_tag.h"
 
 class CMainFrame;
 

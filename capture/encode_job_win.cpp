@@ -18,21 +18,15 @@
 #include "resources/resource.h"
 #include "shots/shot_file_win.h"
 #include "tray/main_frame_win.h"
-#include "tray/messages.h"
+#include "capture/frame_messages.h"
 
 namespace {
 
 // The job's image by the program's own writers, PNG on zlib and JPEG on libjpeg-turbo, both in
-// bands side by side and several times faster than GDI+'s. The frame's encoder slot that the job
-// names tells the format. Neither writer needs GDI+, so a slot whose GDI+ encoder was not found at
-// start-up writes all the same; a job that names no slot of its frame has no encoder and fails.
-// A shot for the clipboard keeps the pixels and, for a PNG, the file's bytes.
+// bands side by side and several times faster than GDI+'s; neither needs GDI+. A shot for the
+// clipboard keeps the pixels and, for a PNG, the file's bytes.
 bool SaveImage(EncodeJob& job, ShotFile& file, SavedShot* copy) {
-    const bool png = job.EncoderClsid == &job.Owner->PngEncoderClsid;
-    const bool jpeg = job.EncoderClsid == &job.Owner->JpegEncoderClsid;
-    if (!png && !jpeg) {
-        return false;
-    }
+    const bool jpeg = IsJpegFormat(job.Format);
     ImagePixels pixels(job.Image.get());
     // The screen-format image is no longer needed; let it go before the slow encoding.
     job.Image.reset();
@@ -40,8 +34,8 @@ bool SaveImage(EncodeJob& job, ShotFile& file, SavedShot* copy) {
         return false;
     }
     const bool written =
-        png ? WritePngFile(pixels.Rows(), file.Handle(), copy ? &copy->PngBytes : nullptr)
-            : WriteJpegFile(pixels.Rows(), file.Handle());
+        jpeg ? WriteJpegFile(pixels.Rows(), file.Handle())
+             : WritePngFile(pixels.Rows(), file.Handle(), copy ? &copy->PngBytes : nullptr);
     if (copy != nullptr) {
         copy->Pixels = std::move(pixels);
     }
@@ -59,7 +53,7 @@ std::unique_ptr<SavedShot> ShotForClipboard(const EncodeJob& job) {
 }
 
 // Writes the job's file and reports it.
-void WriteShot(EncodeJob& job, HWND window) {
+void WriteShot(EncodeJob& job, HWND window, SavedShots& queue) {
     // Whatever fails, the temporary file goes with `file`, and a file that was there under the
     // shot name before is left as it was.
     ShotFile file(job.Path);
@@ -70,7 +64,7 @@ void WriteShot(EncodeJob& job, HWND window) {
         ::PostMessageW(window, WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
         return;
     }
-    PostShotSaved(window, std::move(copy));
+    PostShotSaved(window, queue, std::move(copy));
     if (job.Beep != 0) {
         ::PlaySoundW(MAKEINTRESOURCEW(IDR_SHOT_SOUND), ::GetModuleHandleW(nullptr),
                      SND_RESOURCE | SND_ASYNC);
@@ -83,7 +77,7 @@ void WriteShot(EncodeJob& job, HWND window) {
 unsigned EncodeThreadProc(void* parameter) {
     auto* job = static_cast<EncodeJob*>(parameter);
     CMainFrame* owner = job->Owner;
-    WriteShot(*job, owner->Handle());
+    WriteShot(*job, owner->Handle(), owner->SavedShotQueue);
     delete job;
 
     // Last, because shutdown shuts GDI+ down and deletes the frame once the count is 0.

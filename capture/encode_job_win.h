@@ -10,13 +10,14 @@
 
 #include "capture/bmdc_win.h"
 #include "capture/clipboard_ticket_win.h"
+#include "shots/shot_format.h"
 
 class CMainFrame;
 
 struct EncodeJob {
     CMainFrame* Owner = nullptr;  // whose EncoderSemaphore and RunningEncoders the job releases
     FILETIME CaptureTime{};
-    const CLSID* EncoderClsid = nullptr;
+    int32_t Format = FORMAT_PNG;  // FORMAT_JPEG, or PNG for every other value
     std::wstring Path;
     ImagePtr Image;
     int32_t Beep = 0;

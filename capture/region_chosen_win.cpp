@@ -2,15 +2,17 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/settings_host_win.h"
 #include "capture/bmdc_win.h"
 #include "capture/clipboard_ticket_win.h"
 #include "capture/encode_job_win.h"
+#include "overlay/desktop_cover_wnd_win.h"
 #include "overlay/region_choice_win.h"
 #include "tray/main_frame_win.h"
-#include "tray/messages.h"
+#include "capture/frame_messages.h"
 
 namespace {
 
@@ -44,15 +46,35 @@ ImagePtr CutRegion(const CBMDC& frozen, const Rect& region) {
 
 }  // namespace
 
-LRESULT CMainFrame::OnRegionChosen(WPARAM mode, LPARAM lParam) {
-    // Whatever follows, hotkey presses are served again.
-    CoverWindowOpen = 0;
+void CMainFrame::OpenRegionOverlay(int32_t mode, const Rect& initialRect) {
+    OpenCoverSlot = std::make_shared<RegionChoiceSlot>(mode);
+    // The overlay owns itself once created; it reports the region with WM_REGION_CHOSEN, which
+    // may come before Open returns when the window fails on its way up.
+    auto* cover = new CDesktopCoverWnd(Handle(), OpenCoverSlot, initialRect);
+    const bool opened = cover->Open();
+    CoverWindowOpen = opened && OpenCoverSlot ? 1 : 0;
+    if (CoverWindowOpen == 0) {
+        OpenCoverSlot.reset();
+    }
+}
 
-    const auto* choice = reinterpret_cast<const RegionChoice*>(lParam);
-    if (choice == nullptr || choice->Chosen == 0) {
+LRESULT CMainFrame::OnRegionChosen(WPARAM mode) {
+    // Only the report of the overlay the frame opened, in its mode, once it has closed: any
+    // other is a message that the frame did not ask for, and changes nothing.
+    if (!OpenCoverSlot || static_cast<INT_PTR>(mode) != OpenCoverSlot->Mode()) {
         return 0;
     }
-    const auto coverMode = static_cast<int32_t>(static_cast<INT_PTR>(mode));
+    const std::optional<RegionChoice> choice = OpenCoverSlot->Take();
+    if (!choice) {
+        return 0;
+    }
+    // Whatever follows, hotkey presses are served again.
+    OpenCoverSlot.reset();
+    CoverWindowOpen = 0;
+    if (choice->Chosen == 0) {
+        return 0;
+    }
+    const int32_t coverMode = static_cast<int32_t>(static_cast<INT_PTR>(mode));
 
     if (coverMode == COVER_MODE_SET_PRESET) {
         StorePresetRegion(SharedSettings(), choice->ScreenRect);
@@ -73,7 +95,7 @@ LRESULT CMainFrame::OnRegionChosen(WPARAM mode, LPARAM lParam) {
     job->Image = std::move(image);
     // A region shot is a single shot: the continuous-mode silence does not apply.
     job->Beep = values.BeepOnSuccess;
-    job->EncoderClsid = IsJpegFormat(values.SSFormat) ? &JpegEncoderClsid : &PngEncoderClsid;
+    job->Format = values.SSFormat;
     job->Clipboard = ClipboardTicketFor(*this, nullptr, values.CopyToClipboard);
 
     // No time-out and no quit watch: while every encoder slot is busy the UI thread waits here

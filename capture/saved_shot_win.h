@@ -1,6 +1,8 @@
 #pragma once
-// What the clipboard needs of a shot whose file is whole. An encoder job posts it with
-// WM_SHOT_SAVED; whoever takes the message owns it.
+// What the clipboard needs of a shot whose file is whole, and the frame's queue of them. An
+// encoder job pushes its saved shot into the queue of the frame that made it and posts
+// WM_SHOT_SAVED with nothing in it; the frame takes whatever the queue holds. A message that
+// any other program may post so can never hand the frame a pointer.
 
 #include <windows.h>
 
@@ -9,7 +11,18 @@
 #include <vector>
 
 #include "capture/image_pixels_win.h"
-#include "tray/clipboard_choice.h"
+#include "capture/shot_tag.h"
+#include "framework/sync_win.h"
+
+// Counts the saved shots alive, so that a test can see that none is left behind.
+class SavedShotCount {
+  public:
+    SavedShotCount();
+    SavedShotCount(const SavedShotCount&);
+    SavedShotCount& operator=(const SavedShotCount&) { return *this; }
+    ~SavedShotCount();
+    static int Live();
+};
 
 struct SavedShot {
     ShotTag Tag;
@@ -17,11 +30,32 @@ struct SavedShot {
     ImagePixels Pixels;
     // The bytes of a PNG file, exactly as written; empty for a JPEG, or when memory was short.
     std::vector<uint8_t> PngBytes;
+    SavedShotCount Counted{};
 };
 
-// Posts WM_SHOT_SAVED to the frame, with the shot as lParam, or 0 when there is none (the shot
-// is not for the clipboard). A shot that cannot be posted is freed here.
-void PostShotSaved(HWND frame, std::unique_ptr<SavedShot> shot);
+// Filled by the encoder threads, emptied by the frame's thread.
+class SavedShots {
+  public:
+    SavedShots() = default;
+    SavedShots(const SavedShots&) = delete;
+    SavedShots& operator=(const SavedShots&) = delete;
 
-// The shot a WM_SHOT_SAVED carries, now owned by the caller; null when it carries none.
-std::unique_ptr<SavedShot> TakeSavedShot(LPARAM lParam);
+    // A file is whole; `shot` is what the clipboard needs of it, or null when the shot is not
+    // for the clipboard. A shot that finds no memory in the queue is freed: the file is saved
+    // all the same, only the clipboard goes without.
+    void Push(std::unique_ptr<SavedShot> shot);
+
+    struct Taken {
+        uint32_t Files = 0;                             // files made whole since the last take
+        std::vector<std::unique_ptr<SavedShot>> Shots;  // those for the clipboard, in order
+    };
+    Taken Take();
+
+  private:
+    fw::Mutex lock_;
+    uint32_t files_ = 0;
+    std::vector<std::unique_ptr<SavedShot>> shots_;
+};
+
+// Pushes the shot into the frame's queue and tells the frame to look.
+void PostShotSaved(HWND frame, SavedShots& queue, std::unique_ptr<SavedShot> shot);

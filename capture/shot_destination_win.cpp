@@ -11,7 +11,7 @@
 #include "shots/save_folder_win.h"
 #include "shots/shot_names.h"
 #include "tray/main_frame_win.h"
-#include "tray/messages.h"
+#include "capture/frame_messages.h"
 
 bool CMainFrame::PrepareSaveFolder() {
     std::wstring folder;

@@ -1,6 +1,6 @@
 #include "capture/shot_series_win.h"
 
-#include "tray/messages.h"
+#include "capture/frame_messages.h"
 
 ShotSeries::~ShotSeries() {
     if (forClipboard_) {

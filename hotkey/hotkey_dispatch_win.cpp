@@ -11,7 +11,6 @@
 #include "framework/thread_win.h"
 #include "hotkey/held_key_loop.h"
 #include "hotkey/held_key_thread_win.h"
-#include "overlay/desktop_cover_wnd_win.h"
 #include "tray/main_frame_win.h"
 #include "tray/messages.h"
 #include "tray/skip_recursive_object.h"
@@ -74,8 +73,7 @@ void CMainFrame::OnHotKey() {
     // The UI thread is the one that changes the settings, so it reads them without the lock.
     Settings& values = SharedSettings().Values();
     if (values.SetRangeOnNextHotKey != 0) {
-        auto* cover = new CDesktopCoverWnd(Handle(), COVER_MODE_SET_PRESET, values.SSRect);
-        CoverWindowOpen = cover->Open() ? 1 : 0;
+        OpenRegionOverlay(COVER_MODE_SET_PRESET, values.SSRect);
         values.SetRangeOnNextHotKey = 0;
         UpdateTrayIcon();
         return;
@@ -84,8 +82,7 @@ void CMainFrame::OnHotKey() {
     switch (values.ScreenShotRange) {
         case RANGE_ASK_EACH_TIME:
             if (PrepareSaveFolder()) {
-                auto* cover = new CDesktopCoverWnd(Handle(), COVER_MODE_SHOOT, Rect{});
-                CoverWindowOpen = cover->Open() ? 1 : 0;
+                OpenRegionOverlay(COVER_MODE_SHOOT, Rect{});
             }
             return;
         case RANGE_ACTIVE_WINDOW: {

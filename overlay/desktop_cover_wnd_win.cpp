@@ -1,6 +1,7 @@
 #include "overlay/desktop_cover_wnd_win.h"
 
 #include <cwchar>
+#include <utility>
 
 #include "capture/capture_sources_win.h"
 #include "capture/rect_win.h"
@@ -9,7 +10,7 @@
 #include "overlay/cursor_clamp.h"
 #include "overlay/region_choice_win.h"
 #include "resources/resource.h"
-#include "tray/messages.h"
+#include "capture/frame_messages.h"
 
 namespace {
 
@@ -33,8 +34,13 @@ Point PointOf(LPARAM lParam) {
 
 }  // namespace
 
-CDesktopCoverWnd::CDesktopCoverWnd(HWND owner, int32_t mode, const Rect& initialRect)
-    : Owner(owner), NotifyMessage(WM_REGION_CHOSEN), Mode(mode), InitialRect(initialRect) {
+CDesktopCoverWnd::CDesktopCoverWnd(HWND owner, std::shared_ptr<RegionChoiceSlot> slot,
+                                   const Rect& initialRect)
+    : Owner(owner),
+      ChoiceSlot(std::move(slot)),
+      NotifyMessage(WM_REGION_CHOSEN),
+      Mode(ChoiceSlot->Mode()),
+      InitialRect(initialRect) {
     CrossCursor = ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_REGION_CROSS));
     SizeNSCursor = ::LoadCursorW(nullptr, IDC_SIZENS);
     SizeWECursor = ::LoadCursorW(nullptr, IDC_SIZEWE);
@@ -288,9 +294,10 @@ void CDesktopCoverWnd::OnDestroy() {
         choice.ScreenRect = Offset(Selection, DesktopRect.left, DesktopRect.top);
         choice.CaptureTime = CaptureTime;
     }
-    ::SendMessageW(Owner, NotifyMessage, static_cast<WPARAM>(static_cast<INT_PTR>(Mode)),
-                   reinterpret_cast<LPARAM>(&choice));
-    choice.Image.reset();
+    ChoiceSlot->Put(std::move(choice));
+    ::SendMessageW(Owner, NotifyMessage, static_cast<WPARAM>(static_cast<INT_PTR>(Mode)), 0);
+    // An owner that did not look leaves the frozen picture here; it goes with the overlay.
+    ChoiceSlot->Take();
 }
 
 int32_t CDesktopCoverWnd::HitTest(Point p) const {

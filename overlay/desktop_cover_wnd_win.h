@@ -1,26 +1,28 @@
 #pragma once
 // The region overlay: one topmost window over every monitor that shows the desktop frozen at
 // the moment it opened, darkened, and lets the user drag out a region, move its edges and
-// corners, and confirm it with Enter. When its window goes it sends WM_REGION_CHOSEN with a
-// RegionChoice to its owner, then deletes itself.
+// corners, and confirm it with Enter. When its window goes it leaves a RegionChoice in the slot
+// its owner gave it, sends WM_REGION_CHOSEN to the owner, then deletes itself.
 //
 // The opener creates it with new and calls Open once; it never deletes it.
 
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "capture/bmdc_win.h"
 #include "capture/rect.h"
 #include "framework/unique_handle_win.h"
 #include "framework/window_win.h"
+#include "overlay/region_choice_win.h"
 #include "overlay/selection_editing.h"
 
 class CDesktopCoverWnd : public fw::Window {
   public:
-    // initialRect is in virtual-screen coordinates and may be empty.
-    CDesktopCoverWnd(HWND owner, int32_t mode, const Rect& initialRect);
+    // The mode is the slot's; initialRect is in virtual-screen coordinates and may be empty.
+    CDesktopCoverWnd(HWND owner, std::shared_ptr<RegionChoiceSlot> slot, const Rect& initialRect);
     ~CDesktopCoverWnd() override;
 
     // Freezes the desktop, keeps the cursor in its work area and shows the window. False when
@@ -53,6 +55,8 @@ class CDesktopCoverWnd : public fw::Window {
     HCURSOR CursorOf(CursorKind kind) const;
 
     HWND Owner = nullptr;
+    // Shared with the owner, so that an owner gone first leaves no dangling slot.
+    std::shared_ptr<RegionChoiceSlot> ChoiceSlot;
     UINT NotifyMessage = 0;
     int32_t Mode = 0;
     FILETIME CaptureTime{};

@@ -11,15 +11,7 @@
 #include <optional>
 #include <utility>
 
-// A series number that no series has: the shot is a single shot.
-constexpr uint32_t NO_SERIES = 0;
-
-// Where a shot stands among the others: the order in which the shots were taken, counted from
-// 1, and its continuous series.
-struct ShotTag {
-    uint64_t Order = 0;
-    uint32_t Series = NO_SERIES;
-};
+#include "capture/shot_tag.h"
 
 template <class Shot>
 class ClipboardChoice {

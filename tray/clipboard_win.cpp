@@ -21,7 +21,11 @@ void CMainFrame::OfferToClipboard(std::unique_ptr<SavedShot> shot) {
 }
 
 LRESULT CMainFrame::OnSeriesEnded(WPARAM series) {
-    if (!ShutDownDone) {
+    // A series' last shot may still be queued when its look message was lost.
+    TakeSavedShots();
+    // A number that is not a series' changes nothing: the choice keeps shots of the series it
+    // was given only.
+    if (!ShutDownDone && series <= UINT32_MAX) {
         if (auto chosen = ClipboardShots.SeriesEnded(static_cast<uint32_t>(series))) {
             PutOnClipboard(std::move(*chosen));
         }
@@ -46,9 +50,12 @@ void CMainFrame::TryClipboard() {
     ++ClipboardAttempts;
     const ShotClipboard::Outcome outcome = Clipboard.TryPut(Handle());
     if (outcome == ShotClipboard::Outcome::Busy && ClipboardAttempts < CLIPBOARD_ATTEMPTS) {
-        // A timer, so that the frame goes on answering while it waits.
-        ::SetTimer(Handle(), CLIPBOARD_RETRY_TIMER, CLIPBOARD_RETRY_MILLISECONDS, nullptr);
-        return;
+        // A timer, so that the frame goes on answering while it waits. Without one no attempt
+        // would ever come, and the user is told now.
+        if (::SetTimer(Handle(), CLIPBOARD_RETRY_TIMER, CLIPBOARD_RETRY_MILLISECONDS, nullptr) !=
+            0) {
+            return;
+        }
     }
     ::KillTimer(Handle(), CLIPBOARD_RETRY_TIMER);
     if (outcome != ShotClipboard::Outcome::Copied) {

@@ -84,14 +84,14 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_APP_NOTICE:
             return OnAppNotice(wParam);
         case WM_SHOT_SAVED:
-            return OnShotSaved(lParam);
+            return OnShotSaved();
         case WM_SERIES_ENDED:
             return OnSeriesEnded(wParam);
         case WM_TIMER:
             OnTimer(static_cast<UINT_PTR>(wParam));
             return Default(message, wParam, lParam);
         case WM_REGION_CHOSEN:
-            return OnRegionChosen(wParam, lParam);
+            return OnRegionChosen(wParam);
         case WM_COMMAND:
             if (OnCommand(LOWORD(wParam))) {
                 return 0;
@@ -175,6 +175,8 @@ void CMainFrame::ShutDown() {
 
     ::KillTimer(Handle(), CLIPBOARD_RETRY_TIMER);
     Clipboard.Drop();
+    // The shots that jobs saved while the frame waited for them: nobody will take them now.
+    SavedShotQueue.Take();
 
     NOTIFYICONDATAW data = NewNotifyIconData(Handle());
     ::Shell_NotifyIconW(NIM_DELETE, &data);

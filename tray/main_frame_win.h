@@ -22,6 +22,7 @@
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "framework/window_win.h"
+#include "overlay/region_choice_win.h"
 #include "tray/clipboard_choice.h"
 #include "tray/notice_throttle.h"
 #include "tray/shot_clipboard_win.h"
@@ -75,6 +76,13 @@ class CMainFrame : public fw::FrameWindow {
     std::atomic<int32_t> StartEventThreadEnded{1};
     CLSID PngEncoderClsid{};
     CLSID JpegEncoderClsid{};
+    // The shots whose files the encoder jobs have made whole, until the frame takes them.
+    SavedShots SavedShotQueue;
+    // Where the open region overlay leaves its choice; null while no overlay is open.
+    std::shared_ptr<RegionChoiceSlot> OpenCoverSlot;
+    // Opens the region overlay in this mode (COVER_MODE_...) over the frozen desktop, with the
+    // initial selection in virtual-screen coordinates (capture/region_chosen_win.cpp).
+    void OpenRegionOverlay(int32_t mode, const Rect& initialRect);
     // Guards PreparedFolder, FilePrefix and the reset of ShotSequence against the capture
     // worker naming a file, so that it sees either the old or the new trio, never a mixture.
     fw::Mutex NamingLock;
@@ -101,7 +109,7 @@ class CMainFrame : public fw::FrameWindow {
     LRESULT OnTaskbarCreated();
     LRESULT OnAppNotice(WPARAM code);
     NoticeThrottle Notices;
-    LRESULT OnShotSaved(LPARAM shot);
+    LRESULT OnShotSaved();
     void OnTimer(UINT_PTR timerId);
     // One loaded handle per tray icon resource, kept for the frame's life: the tray and the
     // window's small icon go on using a handle after each refresh.
@@ -111,6 +119,9 @@ class CMainFrame : public fw::FrameWindow {
     fw::UniqueIcon ErrorTrayIcon;
 
     // Clipboard (tray/clipboard_win.cpp).
+    // Takes what the encoder jobs left in the queue: flashes the icon for the files, offers the
+    // shots to the clipboard. False when the queue was empty.
+    bool TakeSavedShots();
     void OfferToClipboard(std::unique_ptr<SavedShot> shot);
     LRESULT OnSeriesEnded(WPARAM series);
     void PutOnClipboard(std::unique_ptr<SavedShot> shot);
@@ -121,7 +132,7 @@ class CMainFrame : public fw::FrameWindow {
     int ClipboardAttempts = 0;
 
     // Region overlay result (capture/region_chosen_win.cpp).
-    LRESULT OnRegionChosen(WPARAM mode, LPARAM choice);
+    LRESULT OnRegionChosen(WPARAM mode);
 
     // Tray menu (tray/tray_menu_win.cpp).
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);

@@ -70,12 +70,25 @@ ShotClipboard::Outcome ShotClipboard::TryPut(HWND owner) {
     // Emptied by the frame's window, which so becomes the clipboard's owner.
     if (::EmptyClipboard()) {
         // The file first: a program that takes the first format it knows takes the PNG.
-        if (png_ && ::SetClipboardData(pngFormat_, png_.Get()) != nullptr) {
-            png_.Release();
+        bool placed = true;
+        if (png_) {
+            placed = ::SetClipboardData(pngFormat_, png_.Get()) != nullptr;
+            if (placed) {
+                png_.Release();
+            }
         }
         if (::SetClipboardData(CF_DIB, dib_.Get()) != nullptr) {
             dib_.Release();
+        } else {
+            placed = false;
+        }
+        if (placed) {
             outcome = Outcome::Copied;
+        } else {
+            // Part of a shot is not the shot the notice says was not copied: a paste would give
+            // the file's PNG in one program and nothing, or the clipboard's old picture, in
+            // another.
+            ::EmptyClipboard();
         }
     }
     ::CloseClipboard();

@@ -25,7 +25,8 @@ class ShotClipboard {
     enum class Outcome { Copied, Busy, Failed };
     // One attempt: opens the clipboard with `owner` as its owner, empties it and puts the
     // formats on it. Busy while another program holds the clipboard open; the formats then wait
-    // for the next attempt. After Copied and Failed nothing waits.
+    // for the next attempt. After Copied and Failed nothing waits; Failed leaves the clipboard
+    // empty, never with some of the formats on it.
     Outcome TryPut(HWND owner);
 
   private:

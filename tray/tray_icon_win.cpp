@@ -152,21 +152,29 @@ LRESULT CMainFrame::OnTaskbarCreated() {
 }
 
 LRESULT CMainFrame::OnAppNotice(WPARAM code) {
-    if (!Notices.ShouldShow(static_cast<int32_t>(code), ::GetTickCount64())) {
-        return 1;
-    }
     for (const Notice& notice : NOTICES) {
+        // Only a notice that exists counts for the throttle: a code that is one only in its low
+        // 32 bits would otherwise hold the real notice back.
         if (notice.code == code) {
-            ShowBalloon(NoticeText(notice), notice.infoFlags);
+            if (Notices.ShouldShow(static_cast<int32_t>(code), ::GetTickCount64())) {
+                ShowBalloon(NoticeText(notice), notice.infoFlags);
+            }
             break;
         }
     }
     return 1;
 }
 
-LRESULT CMainFrame::OnShotSaved(LPARAM shot) {
-    // Owned from here on, whatever follows.
-    std::unique_ptr<SavedShot> saved = TakeSavedShot(shot);
+LRESULT CMainFrame::OnShotSaved() {
+    TakeSavedShots();
+    return 1;
+}
+
+bool CMainFrame::TakeSavedShots() {
+    SavedShots::Taken taken = SavedShotQueue.Take();
+    if (taken.Files == 0 || ShutDownDone) {
+        return false;  // taken with an earlier message, or a message that no job posted
+    }
     // A file that follows within the flash restarts it, so a series keeps the icon lit.
     if (SavedIconShown != 0) {
         ::KillTimer(Handle(), SAVED_ICON_TIMER);
@@ -174,8 +182,10 @@ LRESULT CMainFrame::OnShotSaved(LPARAM shot) {
     SavedIconShown = 1;
     UpdateTrayIcon();
     ::SetTimer(Handle(), SAVED_ICON_TIMER, SAVED_ICON_MILLISECONDS, nullptr);
-    OfferToClipboard(std::move(saved));
-    return 1;
+    for (std::unique_ptr<SavedShot>& shot : taken.Shots) {
+        OfferToClipboard(std::move(shot));
+    }
+    return true;
 }
 
 void CMainFrame::OnTimer(UINT_PTR timerId) {

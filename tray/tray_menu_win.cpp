@@ -10,7 +10,6 @@
 #include "framework/file_system_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
-#include "overlay/desktop_cover_wnd_win.h"
 #include "resources/resource.h"
 #include "shots/full_path.h"
 #include "tray/command_ui_win.h"
@@ -136,10 +135,7 @@ void CMainFrame::OnRangeCommand(int32_t range) {
 }
 
 void CMainFrame::OnSetRangeNow() {
-    // The overlay owns itself once created; it reports the region with WM_REGION_CHOSEN.
-    auto* cover =
-        new CDesktopCoverWnd(Handle(), COVER_MODE_SET_PRESET, SharedSettings().Values().SSRect);
-    CoverWindowOpen = cover->Open() ? 1 : 0;
+    OpenRegionOverlay(COVER_MODE_SET_PRESET, SharedSettings().Values().SSRect);
 }
 
 void CMainFrame::OnSetRangeNextHotKey() {

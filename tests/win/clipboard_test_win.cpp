@@ -294,7 +294,7 @@ class ClipboardTest : public ::testing::Test {
         auto* job = new EncodeJob();
         job->Owner = &frame;
         ::GetSystemTimeAsFileTime(&job->CaptureTime);
-        job->EncoderClsid = png ? &frame.PngEncoderClsid : &frame.JpegEncoderClsid;
+        job->Format = png ? FORMAT_PNG : FORMAT_JPEG;
         job->Path = path;
         job->Image = std::move(image);
         job->Clipboard = std::move(ticket);
@@ -399,7 +399,12 @@ TEST_F(ClipboardTest, ARegionShotPutsTheRegionCutFromTheFrozenPicture) {
     choice.ImageRect = cut;
     ::GetSystemTimeAsFileTime(&choice.CaptureTime);
     const DWORD before = ::GetClipboardSequenceNumber();
-    ASSERT_TRUE(frame.Call(WM_REGION_CHOSEN, COVER_MODE_SHOOT, reinterpret_cast<LPARAM>(&choice)));
+    // As the overlay that the frame opened leaves its choice and reports. The frame's thread
+    // waits for messages meanwhile, and the call below passes what was set here on to it.
+    frame.Frame()->OpenCoverSlot = std::make_shared<RegionChoiceSlot>(COVER_MODE_SHOOT);
+    frame.Frame()->CoverWindowOpen = 1;
+    frame.Frame()->OpenCoverSlot->Put(std::move(choice));
+    ASSERT_TRUE(frame.Call(WM_REGION_CHOSEN, COVER_MODE_SHOOT, 0));
 
     const std::optional<ClipboardContent> content = WaitForNewClipboard(before);
     ASSERT_TRUE(content.has_value()) << "the region never came on the clipboard";

@@ -259,11 +259,11 @@ class EncodeJobTest : public ::testing::Test {
         frame.reset();
     }
 
-    EncodeJob* NewJob(const std::wstring& path, const CLSID* encoder, ImagePtr image) {
+    EncodeJob* NewJob(const std::wstring& path, int32_t format, ImagePtr image) {
         auto* job = new EncodeJob();
         job->Owner = frame.get();
         job->CaptureTime = KnownPastTime();
-        job->EncoderClsid = encoder;
+        job->Format = format;
         job->Path = path;
         job->Image = std::move(image);
         job->Beep = 1;
@@ -310,12 +310,14 @@ TEST_F(EncodeJobTest, WritesATwentyFourBitFileStampedWithTheCaptureTime) {
     struct Case {
         Kind kind;
         const wchar_t* name;
-        const CLSID* encoder;
+        int32_t format;
         int tolerance;
     };
     const Case cases[] = {
-        {Kind::PNG, L"shot.png", &frame->PngEncoderClsid, 0},
-        {Kind::JPEG, L"shot.jpg", &frame->JpegEncoderClsid, JPEG_TOLERANCE},
+        {Kind::PNG, L"shot.png", FORMAT_PNG, 0},
+        {Kind::JPEG, L"shot.jpg", FORMAT_JPEG, JPEG_TOLERANCE},
+        // A format value of no format, as a hand-edited setting may give: PNG, like its name.
+        {Kind::PNG, L"other.png", 7, 0},
     };
     std::vector<std::wstring> written;
     for (const Case& c : cases) {
@@ -323,7 +325,7 @@ TEST_F(EncodeJobTest, WritesATwentyFourBitFileStampedWithTheCaptureTime) {
         ImagePtr image = TwoColourImage();
         ASSERT_TRUE(image);
         std::weak_ptr<CBMDC> watched = image;
-        Hand(NewJob(path, c.encoder, std::move(image)));
+        Hand(NewJob(path, c.format, std::move(image)));
 
         const std::vector<Posted> reports = Reports();
         ASSERT_EQ(reports.size(), 1u);
@@ -381,7 +383,7 @@ TEST_F(EncodeJobTest, APngShotHoldsExactlyThePixelsOfItsImage) {
         const BgrPixels expected = PixelsOf(*c.image);
         ASSERT_EQ(expected.size(), size_t{3} * width * height) << c.name;
         const std::wstring path = scratch / L"exact.png";
-        Hand(NewJob(path, &frame->PngEncoderClsid, c.image));
+        Hand(NewJob(path, FORMAT_PNG, c.image));
 
         const std::vector<Posted> reports = Reports();
         ASSERT_EQ(reports.size(), 1u) << c.name;
@@ -456,7 +458,7 @@ TEST_F(EncodeJobTest, AJpegShotDecodesCloseToItsImageAndCarriesTheCaptureTime) {
         const BgrPixels expected = PixelsOf(*c.image);
         ASSERT_EQ(expected.size(), size_t{3} * width * height) << c.name;
         const std::wstring path = scratch / L"close.jpg";
-        Hand(NewJob(path, &frame->JpegEncoderClsid, c.image));
+        Hand(NewJob(path, FORMAT_JPEG, c.image));
 
         const std::vector<Posted> reports = Reports();
         ASSERT_EQ(reports.size(), 1u) << c.name;
@@ -480,26 +482,20 @@ TEST_F(EncodeJobTest, AJpegShotDecodesCloseToItsImageAndCarriesTheCaptureTime) {
 }
 
 TEST_F(EncodeJobTest, AFailedSaveReportsAndLeavesNoFile) {
-    static const CLSID noEncoder{};
     enum class Picture { TwoColours, Empty, TooWideForJpeg };
     struct Case {
         const char* name;
         std::wstring path;
-        const CLSID* encoder;
+        int32_t format;
         Picture picture;
     };
     const Case cases[] = {
-        {"missing folder", scratch / L"gone\\shot.png", &frame->PngEncoderClsid,
-         Picture::TwoColours},
-        {"missing folder, jpeg", scratch / L"gone\\shot.jpg", &frame->JpegEncoderClsid,
-         Picture::TwoColours},
-        {"no encoder", scratch / L"shot.png", &noEncoder, Picture::TwoColours},
-        {"no encoder, jpeg name", scratch / L"shot.jpg", &noEncoder, Picture::TwoColours},
-        {"empty image", scratch / L"empty.png", &frame->PngEncoderClsid, Picture::Empty},
-        {"empty image, jpeg", scratch / L"empty.jpg", &frame->JpegEncoderClsid, Picture::Empty},
+        {"missing folder", scratch / L"gone\\shot.png", FORMAT_PNG, Picture::TwoColours},
+        {"missing folder, jpeg", scratch / L"gone\\shot.jpg", FORMAT_JPEG, Picture::TwoColours},
+        {"empty image", scratch / L"empty.png", FORMAT_PNG, Picture::Empty},
+        {"empty image, jpeg", scratch / L"empty.jpg", FORMAT_JPEG, Picture::Empty},
         // The JPEG library refuses it once the temporary file is there, by its own error path.
-        {"too wide for jpeg", scratch / L"wide.jpg", &frame->JpegEncoderClsid,
-         Picture::TooWideForJpeg},
+        {"too wide for jpeg", scratch / L"wide.jpg", FORMAT_JPEG, Picture::TooWideForJpeg},
     };
     for (const Case& c : cases) {
         ImagePtr image;
@@ -516,7 +512,7 @@ TEST_F(EncodeJobTest, AFailedSaveReportsAndLeavesNoFile) {
                 break;
         }
         ASSERT_TRUE(image) << c.name;
-        Hand(NewJob(c.path, c.encoder, std::move(image)));
+        Hand(NewJob(c.path, c.format, std::move(image)));
 
         const std::vector<Posted> reports = Reports();
         ASSERT_EQ(reports.size(), 1u) << c.name;
@@ -535,13 +531,13 @@ TEST_F(EncodeJobTest, AShotNeverReplacesWhatIsAlreadyThereUnderItsName) {
     struct Case {
         const char* name;
         const wchar_t* file;
-        const CLSID* encoder;
+        int32_t format;
         bool folder;
     };
     const Case cases[] = {
-        {"a file, png", L"taken.png", &frame->PngEncoderClsid, false},
-        {"a file, jpeg", L"taken.jpg", &frame->JpegEncoderClsid, false},
-        {"a folder", L"folder.png", &frame->PngEncoderClsid, true},
+        {"a file, png", L"taken.png", FORMAT_PNG, false},
+        {"a file, jpeg", L"taken.jpg", FORMAT_JPEG, false},
+        {"a folder", L"folder.png", FORMAT_PNG, true},
     };
     for (const Case& c : cases) {
         const std::wstring path = scratch / c.file;
@@ -550,7 +546,7 @@ TEST_F(EncodeJobTest, AShotNeverReplacesWhatIsAlreadyThereUnderItsName) {
         } else {
             std::ofstream(path.c_str(), std::ios::binary) << OTHERS;
         }
-        Hand(NewJob(path, c.encoder, TwoColourImage()));
+        Hand(NewJob(path, c.format, TwoColourImage()));
 
         const std::vector<Posted> reports = Reports();
         ASSERT_EQ(reports.size(), 1u) << c.name;
@@ -626,26 +622,25 @@ TEST_F(EncodeJobTest, TheWorkerSavesOneShotPerRequestInTheChosenFormat) {
 }
 
 TEST_F(EncodeJobTest, ShotsForTheClipboardReportTheirPixelsAndTheFilesBytes) {
-    static const CLSID noEncoder{};
     struct Case {
         const char* name;
         const wchar_t* file;
-        const CLSID* encoder;
+        int32_t format;
         bool ticket;
         bool saved;
         bool png;
     };
     const Case cases[] = {
-        {"png", L"a.png", &frame->PngEncoderClsid, true, true, true},
-        {"jpeg", L"b.jpg", &frame->JpegEncoderClsid, true, true, false},
-        {"png, not for the clipboard", L"c.png", &frame->PngEncoderClsid, false, true, false},
-        {"failed save", L"d.png", &noEncoder, true, false, false},
+        {"png", L"a.png", FORMAT_PNG, true, true, true},
+        {"jpeg", L"b.jpg", FORMAT_JPEG, true, true, false},
+        {"png, not for the clipboard", L"c.png", FORMAT_PNG, false, true, false},
+        {"failed save", L"gone\\d.png", FORMAT_PNG, true, false, false},
     };
     for (const Case& c : cases) {
         const std::wstring path = scratch / c.file;
         const ImagePtr image = NoiseImage(29, 13);
         const BgrPixels expected = PixelsOf(*image);
-        EncodeJob* job = NewJob(path, c.encoder, image);
+        EncodeJob* job = NewJob(path, c.format, image);
         if (c.ticket) {
             job->Clipboard = ClipboardTicketFor(*frame, nullptr, 1);
         }
@@ -660,7 +655,11 @@ TEST_F(EncodeJobTest, ShotsForTheClipboardReportTheirPixelsAndTheFilesBytes) {
             continue;
         }
         EXPECT_EQ(reports[0].message, WM_SHOT_SAVED) << c.name;
-        const std::unique_ptr<SavedShot> shot = TakeSavedShot(reports[0].lParam);
+        SavedShots::Taken taken = frame->SavedShotQueue.Take();
+        EXPECT_EQ(taken.Files, 1u) << c.name;
+        ASSERT_LE(taken.Shots.size(), 1u) << c.name;
+        const std::unique_ptr<SavedShot> shot =
+            taken.Shots.empty() ? nullptr : std::move(taken.Shots.front());
         if (!c.ticket) {
             EXPECT_EQ(shot, nullptr) << c.name;
             continue;
@@ -730,7 +729,11 @@ TEST_F(EncodeJobTest, TheWorkerTagsEachShotForTheClipboardAsItsRequestAsks) {
         }
         ASSERT_EQ(reports.size(), expected) << c.name;
         EXPECT_EQ(reports[0].message, WM_SHOT_SAVED) << c.name;
-        const std::unique_ptr<SavedShot> shot = TakeSavedShot(reports[0].lParam);
+        SavedShots::Taken taken = frame->SavedShotQueue.Take();
+        EXPECT_EQ(taken.Files, 1u) << c.name;
+        ASSERT_LE(taken.Shots.size(), 1u) << c.name;
+        const std::unique_ptr<SavedShot> shot =
+            taken.Shots.empty() ? nullptr : std::move(taken.Shots.front());
         EXPECT_EQ(shot != nullptr, c.expectShot) << c.name;
         if (shot) {
             EXPECT_EQ(shot->Tag.Series, c.expectSeries) << c.name;

@@ -127,7 +127,7 @@ class FrameLifecycleTest : public ::testing::Test {
         auto* job = new EncodeJob();
         job->Owner = &frame;
         job->CaptureTime = CaptureTime();
-        job->EncoderClsid = &frame.JpegEncoderClsid;
+        job->Format = FORMAT_JPEG;
         job->Path = path;
         job->Image = std::move(image);
         StartEncodeJob(job);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 
 #include "app/mirelo_app_win.h"
@@ -71,8 +72,10 @@ class ChoiceRecorder : public fw::Window {
         }
     }
 
+    std::shared_ptr<RegionChoiceSlot> Slot;  // the open overlay's
     int Reports = 0;
     WPARAM Mode = 0;
+    LPARAM LParam = -1;
     int32_t Chosen = -1;
     ImagePtr Image;
     Rect ScreenRect;
@@ -82,9 +85,13 @@ class ChoiceRecorder : public fw::Window {
   protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_REGION_CHOSEN) {
-            const auto* choice = reinterpret_cast<const RegionChoice*>(lParam);
             ++Reports;
             Mode = wParam;
+            LParam = lParam;
+            const std::optional<RegionChoice> choice = Slot ? Slot->Take() : std::nullopt;
+            if (!choice) {
+                return 0;
+            }
             Chosen = choice->Chosen;
             Image = choice->Image;
             ScreenRect = choice->ScreenRect;
@@ -121,7 +128,8 @@ class OverlayTest : public ::testing::Test {
     // Opens an overlay and lets its first messages (creation, paint) run.
     HWND OpenOverlay(int32_t mode, const Rect& initial) {
         ::GetSystemTimeAsFileTime(&beforeOpen);
-        auto* overlay = new CDesktopCoverWnd(recorder.Handle(), mode, initial);
+        recorder.Slot = std::make_shared<RegionChoiceSlot>(mode);
+        auto* overlay = new CDesktopCoverWnd(recorder.Handle(), recorder.Slot, initial);
         const bool opened = overlay->Open();
         ::GetSystemTimeAsFileTime(&afterOpen);
         EXPECT_TRUE(opened);
@@ -153,6 +161,7 @@ TEST_F(OverlayTest, EnterOnThePresetReportsItAsChosen) {
 
     EXPECT_EQ(recorder.Reports, 1) << "one report per window";
     EXPECT_EQ(recorder.Mode, static_cast<WPARAM>(COVER_MODE_SET_PRESET));
+    EXPECT_EQ(recorder.LParam, 0) << "the choice is in the slot, not in the message";
     EXPECT_EQ(recorder.Chosen, 1);
     EXPECT_EQ(recorder.ScreenRect, preset);
     EXPECT_EQ(recorder.ImageRect, Offset(preset, -virtualOrigin.x, -virtualOrigin.y));
@@ -363,9 +372,12 @@ class RegionChosenFrameTest : public ::testing::Test {
         store.WriteProfileInt(names::Section, names::ScreenShotRange, range);
     }
 
-    LRESULT Send(WPARAM mode, const RegionChoice& choice) {
-        return ::SendMessageW(frameWindow, WM_REGION_CHOSEN, mode,
-                              reinterpret_cast<LPARAM>(&choice));
+    // As the overlay that the frame opened in `mode` reports when it closes.
+    LRESULT Send(WPARAM mode, RegionChoice choice) {
+        frame->OpenCoverSlot = std::make_shared<RegionChoiceSlot>(static_cast<int32_t>(mode));
+        frame->CoverWindowOpen = 1;
+        frame->OpenCoverSlot->Put(std::move(choice));
+        return ::SendMessageW(frameWindow, WM_REGION_CHOSEN, mode, 0);
     }
 
     CMainFrame* frame = nullptr;
@@ -385,6 +397,7 @@ TEST_F(RegionChosenFrameTest, SetPresetStoresTheRegionAndSwitchesToThePresetRang
     EXPECT_EQ(Send(COVER_MODE_SET_PRESET, choice), 0);
 
     EXPECT_EQ(frame->CoverWindowOpen, 0);
+    EXPECT_EQ(frame->OpenCoverSlot, nullptr);
     EXPECT_EQ(App().SSRect, choice.ScreenRect) << "the screen rectangle, not the image one";
     EXPECT_EQ(App().ScreenShotRange, RANGE_PRESET);
     EXPECT_EQ(StoredInt(names::SSRectLeft), -40);
@@ -420,7 +433,7 @@ TEST_F(RegionChosenFrameTest, CancelledOrUnknownChangesNothingButTheOverlayFlag)
         choice.Image = image;
         choice.ScreenRect = Rect{10, 10, 50, 50};
         choice.ImageRect = Rect{10, 10, 50, 50};
-        EXPECT_EQ(Send(c.mode, choice), 0);
+        EXPECT_EQ(Send(c.mode, std::move(choice)), 0);
 
         EXPECT_EQ(frame->CoverWindowOpen, 0) << "mode " << c.mode;
         EXPECT_EQ(App().SSRect, before) << "mode " << c.mode;
@@ -430,7 +443,7 @@ TEST_F(RegionChosenFrameTest, CancelledOrUnknownChangesNothingButTheOverlayFlag)
         EXPECT_EQ(StoredInt(names::ScreenShotRange), RANGE_ASK_EACH_TIME);
         EXPECT_EQ(frame->ShotSequence.load(), 7) << "no shot for mode " << c.mode;
         EXPECT_EQ(frame->RunningEncoders.load(), 0);
-        EXPECT_EQ(image.use_count(), 2) << "nobody but the record kept the picture";
+        EXPECT_EQ(image.use_count(), 1) << "nobody kept the picture";
     }
 }
 

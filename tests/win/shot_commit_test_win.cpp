@@ -141,7 +141,7 @@ class ShotCommitTest : public ::testing::Test {
         auto* job = new EncodeJob();
         job->Owner = frame.get();
         job->CaptureTime = CaptureTime();
-        job->EncoderClsid = &frame->PngEncoderClsid;
+        job->Format = FORMAT_PNG;
         job->Path = path;
         job->Image = StripedImage();
         StartEncodeJob(job);

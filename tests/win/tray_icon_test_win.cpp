@@ -175,6 +175,8 @@ TEST_F(TrayIconTest, SavedFileFlashesTheIconAndComesBack) {
     ASSERT_NE(normal, nullptr);
 
     LRESULT result = 0;
+    SavedShots& queue = frame.Frame()->SavedShotQueue;
+    queue.Push(nullptr);  // as a job whose shot is not for the clipboard
     ASSERT_TRUE(frame.Call(WM_SHOT_SAVED, 0, 0, &result));
     EXPECT_EQ(result, 1);
     HICON saved = frame.SmallIcon();
@@ -182,6 +184,7 @@ TEST_F(TrayIconTest, SavedFileFlashesTheIconAndComesBack) {
     EXPECT_NE(saved, normal);
 
     // A second file during the flash keeps the saved picture.
+    queue.Push(nullptr);
     ASSERT_TRUE(frame.Call(WM_SHOT_SAVED, 0, 0));
     EXPECT_EQ(frame.SmallIcon(), saved);
 
@@ -195,11 +198,14 @@ TEST_F(TrayIconTest, ErrorIconWinsOverTheFlash) {
     FrameThread frame;
     ASSERT_NE(frame.Window(), nullptr);
     HICON normal = frame.SmallIcon();
+    SavedShots& queue = frame.Frame()->SavedShotQueue;
+    queue.Push(nullptr);
     ASSERT_TRUE(frame.Call(WM_SHOT_SAVED, 0, 0));
     HICON saved = frame.SmallIcon();
 
     // As after a failed registration of a new hotkey; the next refresh shows it.
     frame.Frame()->HotKeyRegistered = 0;
+    queue.Push(nullptr);
     ASSERT_TRUE(frame.Call(WM_SHOT_SAVED, 0, 0));
     HICON error = frame.SmallIcon();
     EXPECT_NE(error, nullptr);
