@@ -1,8 +1,9 @@
 // Saved shots on the clipboard, put there by a real main frame on a thread of its own from real
 // encoder jobs: what a PNG and a JPEG shot leave there, byte for byte and pixel for pixel; a
 // failed save that leaves the clipboard as it was; a clipboard that another window holds open,
-// tried again and then given up with a notice; a continuous series that changes the clipboard
-// once, with its last saved shot.
+// tried again and then given up with a notice, also at once when no retry timer can be set; a
+// format that cannot be placed, which leaves the clipboard empty; a continuous series that
+// changes the clipboard once, with its last saved shot.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -260,6 +261,57 @@ class ClipboardAttempts {
     ImportHook<decltype(__imp_OpenClipboard)> hook_{__imp_OpenClipboard, &Count};
 };
 
+// Refuses the frame's placing of one clipboard format; every other call goes through.
+class RefusedFormat {
+  public:
+    explicit RefusedFormat(UINT format) : format_(format) { instance_ = this; }
+    RefusedFormat(const RefusedFormat&) = delete;
+    RefusedFormat& operator=(const RefusedFormat&) = delete;
+    ~RefusedFormat() { instance_ = nullptr; }
+
+    int Refused() const { return refused_.load(); }
+
+  private:
+    static HANDLE WINAPI Place(UINT format, HANDLE data) {
+        RefusedFormat* self = instance_;
+        if (format == self->format_) {
+            self->refused_.fetch_add(1);
+            return nullptr;
+        }
+        return self->hook_.Original()(format, data);
+    }
+
+    static inline RefusedFormat* instance_ = nullptr;
+    UINT format_;
+    std::atomic<int> refused_{0};
+    ImportHook<decltype(__imp_SetClipboardData)> hook_{__imp_SetClipboardData, &Place};
+};
+
+// Refuses the frame's clipboard retry timer; the saved-file flash keeps its own.
+class RefusedRetryTimer {
+  public:
+    RefusedRetryTimer() { instance_ = this; }
+    RefusedRetryTimer(const RefusedRetryTimer&) = delete;
+    RefusedRetryTimer& operator=(const RefusedRetryTimer&) = delete;
+    ~RefusedRetryTimer() { instance_ = nullptr; }
+
+    int Refused() const { return refused_.load(); }
+
+  private:
+    static UINT_PTR WINAPI Set(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC proc) {
+        RefusedRetryTimer* self = instance_;
+        if (id == CLIPBOARD_RETRY_TIMER) {
+            self->refused_.fetch_add(1);
+            return 0;
+        }
+        return self->hook_.Original()(window, id, milliseconds, proc);
+    }
+
+    static inline RefusedRetryTimer* instance_ = nullptr;
+    std::atomic<int> refused_{0};
+    ImportHook<decltype(__imp_SetTimer)> hook_{__imp_SetTimer, &Set};
+};
+
 class ClipboardTest : public ::testing::Test {
   protected:
     static constexpr int ENCODER_THREADS = 3;
@@ -495,6 +547,78 @@ TEST_F(ClipboardTest, AClipboardHeldOpenIsTriedAgainForAWhileThenANoticeShows) {
             EXPECT_EQ(std::find(shown.begin(), shown.end(), CLIPBOARD_FAILED_TEXT), shown.end());
         }
     }
+}
+
+TEST_F(ClipboardTest, AFormatThatCannotBePlacedLeavesTheClipboardEmptyAndShowsTheNotice) {
+    struct Case {
+        const char* name;
+        UINT refused;
+        bool png;
+    };
+    const Case cases[] = {
+        {"the bitmap after the PNG", CF_DIB, true},
+        {"the PNG, the bitmap placed after it", PngFormat(), true},
+        {"the bitmap of a JPEG shot", CF_DIB, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BalloonRecorder balloons;
+        FrameThread frame;
+        ASSERT_TRUE(frame.Created());
+        CMainFrame& mainFrame = *frame.Frame();
+        ASSERT_TRUE(PutText(SENTINEL));
+        const DWORD before = ::GetClipboardSequenceNumber();
+        const std::wstring path =
+            scratch / (std::to_wstring(c.refused) + (c.png ? L".png" : L".jpg"));
+        std::vector<std::wstring> shown;
+        {
+            RefusedFormat refusal(c.refused);
+            Hand(mainFrame, path, c.png, NoiseImage(16, 16), SingleShot(mainFrame));
+            WaitUntilTheFrameHasHandledTheJobs(frame, balloons, shown);
+            EXPECT_EQ(refusal.Refused(), 1);
+        }
+        EXPECT_TRUE(PathExists(path)) << "the file is saved either way";
+        EXPECT_NE(std::find(shown.begin(), shown.end(), CLIPBOARD_FAILED_TEXT), shown.end());
+        EXPECT_NE(::GetClipboardSequenceNumber(), before) << "the clipboard was emptied";
+        const std::optional<ClipboardContent> content = ReadClipboard();
+        ASSERT_TRUE(content.has_value());
+        EXPECT_TRUE(content->formats.empty()) << "part of the shot stayed on the clipboard";
+    }
+}
+
+TEST_F(ClipboardTest, ARetryTimerThatCannotBeSetShowsTheNoticeAtOnce) {
+    BalloonRecorder balloons;
+    FrameThread frame;
+    ASSERT_TRUE(frame.Created());
+    CMainFrame& mainFrame = *frame.Frame();
+    ClipboardAttempts attempts(frame.ThreadId());
+    RefusedRetryTimer timer;
+    ASSERT_TRUE(PutText(SENTINEL));
+    const DWORD before = ::GetClipboardSequenceNumber();
+    const std::wstring path = scratch / L"held.png";
+    std::vector<std::wstring> shown;
+    {
+        ClipboardHolder holder;
+        ASSERT_TRUE(holder.Holds());
+        Hand(mainFrame, path, true, NoiseImage(16, 16), SingleShot(mainFrame));
+        // While the clipboard is still held: the notice does not wait for a retry that cannot
+        // come.
+        ASSERT_TRUE(WaitFor([&] {
+            for (const BalloonRecorder::Balloon& balloon : balloons.Take()) {
+                shown.push_back(balloon.text);
+            }
+            return !shown.empty();
+        }));
+        EXPECT_EQ(shown, std::vector<std::wstring>{CLIPBOARD_FAILED_TEXT});
+        EXPECT_EQ(timer.Refused(), 1);
+        EXPECT_EQ(attempts.Refused(), 1);
+    }
+    WaitUntilTheFrameHasHandledTheJobs(frame, balloons, shown);
+    ASSERT_TRUE(frame.Call(WM_TIMER, CLIPBOARD_RETRY_TIMER, 0));  // a stray tick tries nothing
+    EXPECT_TRUE(PathExists(path));
+    EXPECT_EQ(attempts.Refused(), 1);
+    EXPECT_EQ(attempts.Granted(), 0) << "nothing waited for the clipboard after the notice";
+    EXPECT_EQ(::GetClipboardSequenceNumber(), before);
 }
 
 TEST_F(ClipboardTest, ASeriesChangesTheClipboardOnceAtItsEndWithItsLastSavedShot) {

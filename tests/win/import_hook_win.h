@@ -15,6 +15,8 @@ extern "C" decltype(&::SetFileInformationByHandle) __imp_SetFileInformationByHan
 extern "C" decltype(&::CreateThread) __imp_CreateThread;
 extern "C" decltype(&::FindFirstFileW) __imp_FindFirstFileW;
 extern "C" decltype(&::OpenClipboard) __imp_OpenClipboard;
+extern "C" decltype(&::SetClipboardData) __imp_SetClipboardData;
+extern "C" decltype(&::SetTimer) __imp_SetTimer;
 
 template <class FunctionPointer>
 class ImportHook {
