@@ -195,6 +195,8 @@ class FrameMessagesTest : public ::testing::Test {
 TEST_F(FrameMessagesTest, AForgedMessageChangesNothingAndTheNextShotsStillGo) {
     for (const Forged& c : FORGED) {
         SCOPED_TRACE(c.name);
+        App().SSRect = PRESET;  // as a case before may have left it
+        App().ScreenShotRange = RANGE_DESKTOP;
         BalloonRecorder balloons;  // outlives the frame, which uses it to the end
         FrameThread frame;
         ASSERT_TRUE(frame.Created());
