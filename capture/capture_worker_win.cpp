@@ -13,9 +13,10 @@
 #include "capture/encode_job_win.h"
 #include "capture/rect.h"
 #include "capture/shot_choices.h"
+#include "capture/shot_engine_win.h"
 #include "capture/shot_series_win.h"
 #include "framework/sync_win.h"
-#include "tray/main_frame_win.h"
+#include "framework/thread_win.h"
 
 namespace {
 
@@ -61,10 +62,8 @@ bool WaitForFirstOf(HANDLE wanted, HANDLE quit) {
     return ::WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0;
 }
 
-}  // namespace
-
-unsigned CaptureThreadProc(void* mainFrame) {
-    auto* frame = static_cast<CMainFrame*>(mainFrame);
+unsigned CaptureThreadProc(void* engine) {
+    auto* frame = static_cast<ShotEngine*>(engine);
     while (WaitForFirstOf(frame->CaptureRequestEvent.Get(), frame->QuitEvent.Get())) {
         // Taken at once, before the capture: requests made from now on are for the next shot.
         std::shared_ptr<ShotSeries> series = frame->Requests.Take();
@@ -94,4 +93,13 @@ unsigned CaptureThreadProc(void* mainFrame) {
     }
     frame->CaptureThreadEnded.store(1);
     return 0;
+}
+
+}  // namespace
+
+void StartCaptureWorker(ShotEngine& engine) {
+    engine.CaptureThreadEnded.store(0);
+    if (!fw::BeginThread(CaptureThreadProc, &engine, THREAD_PRIORITY_NORMAL)) {
+        engine.CaptureThreadEnded.store(1);
+    }
 }

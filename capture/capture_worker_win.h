@@ -4,5 +4,8 @@
 // image and a shot name and hands both to an encoder job (encode_job_win.h), which encodes
 // with encode/ into a file of shots/.
 
-// The thread's procedure; the parameter is the main frame.
-unsigned CaptureThreadProc(void* mainFrame);
+class ShotEngine;
+
+// Starts the worker's thread for the engine; without it no shot is taken, and the engine's
+// CaptureThreadEnded stays set so that nobody waits for it.
+void StartCaptureWorker(ShotEngine& engine);

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "tray/main_frame_win.h"
+#include "capture/shot_engine_win.h"
 
-std::optional<ClipboardTicket> ClipboardTicketFor(CMainFrame& frame,
+std::optional<ClipboardTicket> ClipboardTicketFor(ShotEngine& engine,
                                                   std::shared_ptr<ShotSeries> series,
                                                   int32_t copyToClipboard) {
     const bool copy = series ? series->ForClipboard() : copyToClipboard != 0;
@@ -13,7 +13,7 @@ std::optional<ClipboardTicket> ClipboardTicketFor(CMainFrame& frame,
     }
     ClipboardTicket ticket;
     // Taken as the job is made, so the order is that of capture whichever encoder ends first.
-    ticket.Tag.Order = frame.ShotOrder.fetch_add(1) + 1;
+    ticket.Tag.Order = engine.ShotOrder.fetch_add(1) + 1;
     ticket.Tag.Series = series ? series->Number() : NO_SERIES;
     ticket.Series = std::move(series);
     return ticket;

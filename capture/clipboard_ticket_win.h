@@ -9,7 +9,7 @@
 #include "capture/shot_series_win.h"
 #include "capture/shot_tag.h"
 
-class CMainFrame;
+class ShotEngine;
 
 struct ClipboardTicket {
     ShotTag Tag;
@@ -19,6 +19,6 @@ struct ClipboardTicket {
 // The ticket of a shot being made now, or nothing when it does not go to the clipboard. A shot
 // of a series goes when its series is for the clipboard, a single shot when the setting
 // (copied with the other settings of the shot) is on. Any thread that makes a job.
-std::optional<ClipboardTicket> ClipboardTicketFor(CMainFrame& frame,
+std::optional<ClipboardTicket> ClipboardTicketFor(ShotEngine& engine,
                                                   std::shared_ptr<ShotSeries> series,
                                                   int32_t copyToClipboard);

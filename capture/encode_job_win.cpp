@@ -12,12 +12,12 @@
 
 #include "capture/image_pixels_win.h"
 #include "capture/saved_shot_win.h"
+#include "capture/shot_engine_win.h"
 #include "encode/jpeg_file_win.h"
 #include "encode/png_file_win.h"
 #include "framework/thread_win.h"
 #include "resources/resource.h"
 #include "shots/shot_file_win.h"
-#include "tray/main_frame_win.h"
 #include "capture/frame_messages.h"
 
 namespace {
@@ -76,8 +76,8 @@ void WriteShot(EncodeJob& job, HWND window, SavedShots& queue) {
 
 unsigned EncodeThreadProc(void* parameter) {
     auto* job = static_cast<EncodeJob*>(parameter);
-    CMainFrame* owner = job->Owner;
-    WriteShot(*job, owner->Handle(), owner->SavedShotQueue);
+    ShotEngine* owner = job->Owner;
+    WriteShot(*job, owner->ReportWindow(), owner->SavedShotQueue);
     delete job;
 
     // Last, because shutdown shuts GDI+ down and deletes the frame once the count is 0.
@@ -87,7 +87,7 @@ unsigned EncodeThreadProc(void* parameter) {
 }
 
 void StartEncodeJob(EncodeJob* job) {
-    CMainFrame* owner = job->Owner;
+    ShotEngine* owner = job->Owner;
     owner->RunningEncoders.fetch_add(1);
     if (!fw::BeginThread(EncodeThreadProc, job, THREAD_PRIORITY_BELOW_NORMAL)) {
         // Shutdown waits for the count to reach 0, and the unit would be lost for good.

@@ -12,10 +12,10 @@
 #include "capture/clipboard_ticket_win.h"
 #include "shots/shot_format.h"
 
-class CMainFrame;
+class ShotEngine;
 
 struct EncodeJob {
-    CMainFrame* Owner = nullptr;  // whose EncoderSemaphore and RunningEncoders the job releases
+    ShotEngine* Owner = nullptr;  // whose EncoderSemaphore and RunningEncoders the job releases
     FILETIME CaptureTime{};
     int32_t Format = FORMAT_PNG;  // FORMAT_JPEG, or PNG for every other value
     std::wstring Path;

@@ -1,19 +1,18 @@
-// Where the frame's shots go: the save folder made ready on a press, and the path of each shot.
-// The frame's handlers live here, beside the capture worker that names every shot, and call
-// shots/ for the folder itself.
+// Where the shots go: the save folder made ready on a press, and the path of each shot. Beside
+// the capture worker that names every shot; shots/ makes the folder itself.
 #include <windows.h>
 
 #include <string>
 #include <utility>
 
+#include "capture/shot_engine_win.h"
 #include "framework/sync_win.h"
 #include "shots/full_path.h"
 #include "shots/save_folder_win.h"
 #include "shots/shot_names.h"
-#include "tray/main_frame_win.h"
 #include "capture/frame_messages.h"
 
-bool CMainFrame::PrepareSaveFolder() {
+bool ShotEngine::PrepareSaveFolder() {
     std::wstring folder;
     {
         fw::ScopeLock lock(SharedSettings().Lock());
@@ -27,7 +26,7 @@ bool CMainFrame::PrepareSaveFolder() {
     // The caller only learns "no"; the notice tells the user to look at the save folder.
     auto fail = [this] {
         FolderPrepared = 0;
-        ::PostMessageW(Handle(), WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
+        ::PostMessageW(ReportWindow(), WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
         return false;
     };
 
@@ -68,7 +67,7 @@ bool CMainFrame::PrepareSaveFolder() {
     return true;
 }
 
-std::wstring CMainFrame::NextShotPath(int32_t format) {
+std::wstring ShotEngine::NextShotPath(int32_t format) {
     fw::ScopeLock lock(NamingLock);
     const int32_t number = ShotSequence.fetch_add(1) + 1;
     return ShotFilePath(PreparedFolder, FilePrefix, number, format);

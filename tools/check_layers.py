@@ -1,24 +1,56 @@
 #!/usr/bin/env python3
 """Checks that the includes between the program's folders run one way.
 
-The way of a shot is capture/ (screen to image), encode/ (image to bytes) and shots/ (bytes to a
-whole file under its name). encode/ and shots/ stand below everything else: they include none of
-the folders above them, and between the two of them at most one direction is used. The tray's
-files take the settings from the frame, never from the application object. The portable core
+The folders stand in one order, from the application object at the top to the resources at the
+bottom (ORDER). A file includes from its own folder and from folders below its own, never from
+one above; the few ties that still run upwards are listed in TIES, each with the reason, and a
+tie that nothing uses any more is reported too, so that the list only shrinks. The portable core
 (every source without _win in its name) includes neither <windows.h> nor a Windows-layer header.
+tests/, tools/ and bench/ stand outside the order and may include anything.
 
     tools/check_layers.py [ROOT]     exit status 0 when every rule holds; each break is printed
+    tools/check_layers.py --order    prints the order, as the README shows it
 """
+import fnmatch
 import pathlib
 import re
 import sys
 
-SUBSYSTEMS = ("app", "capture", "encode", "shots", "hotkey", "tray", "overlay", "dialogs")
-ABOVE_ENCODE_AND_SHOTS = ("capture", "tray", "app", "dialogs", "overlay", "hotkey")
-LOWER = ("encode", "shots")
-TRAY_MAY_NOT_INCLUDE = "app/mirelo_app_win.h"
+# The way down: a shot's press comes in at the hotkey or the tray, the overlay asks for a
+# region, capture/ takes the screen into an image, encode/ makes bytes of it and shots/ a whole
+# file; the thin Win32 layer and the resource ids are below them all.
+ORDER = (
+    "app",
+    "dialogs",
+    "hotkey",
+    "tray",
+    "overlay",
+    "capture",
+    "encode",
+    "shots",
+    "framework",
+    "resources",
+)
+
+# (files that include, as a pattern under the root; the header they include; why)
+TIES = (
+    ("*", "app/settings.h",
+     "the settings record is read by every folder down to capture/"),
+    ("*", "app/settings_host_win.h",
+     "the settings with their lock, which the frame and the capture worker share"),
+    ("dialogs/*", "app/mirelo_app_win.h",
+     "the dialogs read and store the application object's settings"),
+    ("tray/main_frame_win.cpp", "app/start_event_thread_win.h",
+     "the frame starts the thread that waits for a second start of the program"),
+    ("tray/tray_menu_win.cpp", "dialogs/setting_dialog_win.h",
+     "the tray menu opens the settings dialog"),
+)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
+
+
+def order_text():
+    return " → ".join(f"{folder}/" for folder in ORDER)
 
 
 def includes(path):
@@ -26,36 +58,52 @@ def includes(path):
     return INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace"))
 
 
+def tie_for(where, name):
+    for index, (pattern, header, _) in enumerate(TIES):
+        if header == name and fnmatch.fnmatch(where, pattern):
+            return index
+    return None
+
+
 def breaks(root):
     found = []
-    uses = {folder: set() for folder in LOWER}  # which of the lower folders each one includes
-    for folder in SUBSYSTEMS:
+    rank = {folder: index for index, folder in enumerate(ORDER)}
+    used = set()
+    for folder in ORDER:
         for path in sorted((root / folder).glob("*")):
             if path.suffix not in (".h", ".cpp"):
                 continue
             where = path.relative_to(root).as_posix()
             portable = "_win" not in path.stem
-            for kind, name in includes(path):
+            for _, name in includes(path):
                 top = name.split("/", 1)[0] if "/" in name else ""
-                if folder in LOWER and top in ABOVE_ENCODE_AND_SHOTS:
-                    found.append(f"{where}: {folder}/ may not include {name}")
-                if folder in LOWER and top in LOWER and top != folder:
-                    uses[folder].add(top)
-                if folder == "tray" and name == TRAY_MAY_NOT_INCLUDE:
-                    found.append(f"{where}: the tray takes its settings from the frame, not {name}")
+                if top in rank and rank[top] < rank[folder]:
+                    tie = tie_for(where, name)
+                    if tie is None:
+                        found.append(f"{where}: {top}/ stands above {folder}/, which may not "
+                                     f"include {name}")
+                    else:
+                        used.add(tie)
                 if portable and (name.lower() == "windows.h" or re.search(r"_win\.h$", name)):
                     found.append(f"{where}: the portable core may not include {name}")
-    if all(uses[folder] for folder in LOWER):
-        found.append("encode/ and shots/ include each other; only one may use the other")
+    for index, (pattern, header, why) in enumerate(TIES):
+        if index not in used:
+            found.append(f"the tie {pattern} -> {header} ({why}) is used no more: drop it")
     return found
 
 
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--order":
+        print(order_text())
+        return 0
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent.parent)
     found = breaks(root.resolve())
     for line in found:
         print(line)
-    print(f"{len(found)} include rules broken" if found else "every include rule holds")
+    if found:
+        print(f"{len(found)} include rules broken; the order is {order_text()}")
+    else:
+        print("every include rule holds")
     return 1 if found else 0
 
 

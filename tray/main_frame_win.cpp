@@ -26,7 +26,7 @@ CMainFrame* MainFrame() {
     return theMainFrame;
 }
 
-CMainFrame::CMainFrame(SettingsHost& settings) : settings_(settings) {
+CMainFrame::CMainFrame(SettingsHost& settings) : ShotEngine(settings) {
     TaskbarCreatedMessage = ::RegisterWindowMessageW(L"TaskbarCreated");
     CaptureRequestEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
     QuitEvent.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -107,11 +107,7 @@ int CMainFrame::OnCreate(LPARAM /*createStruct*/) {
     JpegEncoderClsid = FindImageEncoder(L"image/jpeg");
     PngEncoderClsid = FindImageEncoder(L"image/png");
 
-    CaptureThreadEnded.store(0);
-    if (!fw::BeginThread(CaptureThreadProc, this, THREAD_PRIORITY_NORMAL)) {
-        // No worker means no shot; shutdown must not wait for it.
-        CaptureThreadEnded.store(1);
-    }
+    StartCaptureWorker(*this);
 
     AddTrayIcon();
 

@@ -6,8 +6,8 @@
 //   tray/tray_menu_win.cpp            the tray menu and its commands
 //   tray/clipboard_win.cpp            saved shots put on the clipboard
 //   hotkey/hotkey_dispatch_win.cpp    the hotkey press
-//   capture/shot_destination_win.cpp  save-folder preparation, the next shot's path
-//   capture/region_chosen_win.cpp     the overlay's result
+//   tray/region_chosen_win.cpp        the region overlay and its result
+// The save folder and the next shot's path are the ShotEngine's (capture/shot_engine_win.h).
 
 #include <windows.h>
 
@@ -18,7 +18,7 @@
 
 #include "app/settings_host_win.h"
 #include "capture/saved_shot_win.h"
-#include "capture/shot_requests_win.h"
+#include "capture/shot_engine_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "framework/window_win.h"
@@ -27,7 +27,7 @@
 #include "tray/notice_throttle.h"
 #include "tray/shot_clipboard_win.h"
 
-class CMainFrame : public fw::FrameWindow {
+class CMainFrame : public fw::FrameWindow, public ShotEngine {
   public:
     explicit CMainFrame(SettingsHost& settings);
     ~CMainFrame() override;
@@ -35,8 +35,7 @@ class CMainFrame : public fw::FrameWindow {
     // Creates the hidden frame window; its WM_CREATE handler does the start-up work.
     bool LoadFrame();
 
-    // The application's settings, which the frame's handlers and workers read and change.
-    SettingsHost& SharedSettings() const { return settings_; }
+    HWND ReportWindow() const override { return Handle(); }
 
     // Tray icon (tray/tray_icon_win.cpp).
     void ComposeTrayTip(UINT& iconId, std::wstring& text) const;
@@ -44,48 +43,19 @@ class CMainFrame : public fw::FrameWindow {
     void UpdateTrayIcon();
     void ShowBalloon(const std::wstring& text, DWORD infoFlags);
 
-    // Save folder (capture/shot_destination_win.cpp): true when the folder exists and FilePrefix,
-    // LockFile, ShotSequence and PreparedFolder are ready.
-    bool PrepareSaveFolder();
-
-    // Builds the next shot path: takes the next sequence number and joins it with the
-    // prepared folder and prefix, all under NamingLock (capture/shot_destination_win.cpp).
-    std::wstring NextShotPath(int32_t format);
-
     // State shared with the worker threads.
     int32_t HotKeyRegistered = 0;
     int32_t SavedIconShown = 0;
     std::atomic<int32_t> ContinuousThreadRunning{0};
     int32_t CoverWindowOpen = 0;
-    int32_t FolderPrepared = 0;
-    std::wstring PreparedFolder;
-    fw::UniqueFile LockFile;
-    std::wstring FilePrefix;
-    std::atomic<int32_t> ShotSequence{0};
-    fw::UniqueKernelHandle QuitEvent;
-    fw::UniqueKernelHandle CaptureRequestEvent;
-    // What the capture worker is asked for, through CaptureRequestEvent.
-    ShotRequests Requests{CaptureRequestEvent};
-    // Shots made into jobs so far, for the order in which the clipboard takes them.
-    std::atomic<uint64_t> ShotOrder{0};
-    // The ended flags start set, and are cleared just before their thread starts: shutdown
-    // waits for them, and a thread that never started must not be waited for.
-    std::atomic<int32_t> CaptureThreadEnded{1};
-    fw::UniqueKernelHandle EncoderSemaphore;
-    std::atomic<int32_t> RunningEncoders{0};
     std::atomic<int32_t> StartEventThreadEnded{1};
     CLSID PngEncoderClsid{};
     CLSID JpegEncoderClsid{};
-    // The shots whose files the encoder jobs have made whole, until the frame takes them.
-    SavedShots SavedShotQueue;
     // Where the open region overlay leaves its choice; null while no overlay is open.
     std::shared_ptr<RegionChoiceSlot> OpenCoverSlot;
     // Opens the region overlay in this mode (COVER_MODE_...) over the frozen desktop, with the
-    // initial selection in virtual-screen coordinates (capture/region_chosen_win.cpp).
+    // initial selection in virtual-screen coordinates (tray/region_chosen_win.cpp).
     void OpenRegionOverlay(int32_t mode, const Rect& initialRect);
-    // Guards PreparedFolder, FilePrefix and the reset of ShotSequence against the capture
-    // worker naming a file, so that it sees either the old or the new trio, never a mixture.
-    fw::Mutex NamingLock;
 
   protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -99,7 +69,6 @@ class CMainFrame : public fw::FrameWindow {
     // hotkey. Runs once, at the end of the session or when the window goes, whichever is first.
     void ShutDown();
     bool ShutDownDone = false;
-    SettingsHost& settings_;
 
     // Hotkey (hotkey/hotkey_dispatch_win.cpp).
     void OnHotKey();
@@ -131,7 +100,7 @@ class CMainFrame : public fw::FrameWindow {
     ShotClipboard Clipboard;
     int ClipboardAttempts = 0;
 
-    // Region overlay result (capture/region_chosen_win.cpp).
+    // Region overlay result (tray/region_chosen_win.cpp).
     LRESULT OnRegionChosen(WPARAM mode);
 
     // Tray menu (tray/tray_menu_win.cpp).

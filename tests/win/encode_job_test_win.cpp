@@ -296,8 +296,8 @@ class EncodeJobTest : public ::testing::Test {
     }
 
     void StartWorker() {
-        frame->CaptureThreadEnded.store(0);
-        ASSERT_TRUE(fw::BeginThread(CaptureThreadProc, frame.get(), THREAD_PRIORITY_NORMAL));
+        StartCaptureWorker(*frame);
+        ASSERT_EQ(frame->CaptureThreadEnded.load(), 0) << "the worker did not start";
         workerStarted = true;
     }
 

@@ -12,7 +12,7 @@
 #include "overlay/desktop_cover_wnd_win.h"
 #include "overlay/region_choice_win.h"
 #include "tray/main_frame_win.h"
-#include "capture/frame_messages.h"
+#include "tray/messages.h"
 
 namespace {
 
