@@ -10,6 +10,7 @@
 #include <new>
 #include <utility>
 
+#include "capture/frame_messages.h"
 #include "capture/image_pixels_win.h"
 #include "capture/saved_shot_win.h"
 #include "capture/shot_engine_win.h"
@@ -18,7 +19,6 @@
 #include "framework/thread_win.h"
 #include "resources/resource.h"
 #include "shots/shot_file_win.h"
-#include "capture/frame_messages.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "capture/frame_messages.h"
 #include "capture/shot_engine_win.h"
 #include "framework/sync_win.h"
 #include "shots/full_path.h"
 #include "shots/save_folder_win.h"
 #include "shots/shot_names.h"
-#include "capture/frame_messages.h"
 
 bool ShotEngine::PrepareSaveFolder() {
     std::wstring folder;

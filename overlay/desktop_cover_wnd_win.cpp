@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "capture/capture_sources_win.h"
+#include "capture/frame_messages.h"
 #include "capture/rect_win.h"
 #include "framework/gdi_scope_win.h"
 #include "framework/gdiplus_win.h"
 #include "overlay/cursor_clamp.h"
 #include "overlay/region_choice_win.h"
 #include "resources/resource.h"
-#include "capture/frame_messages.h"
 
 namespace {
 

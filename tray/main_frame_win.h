@@ -48,6 +48,7 @@ class CMainFrame : public fw::FrameWindow, public ShotEngine {
     int32_t SavedIconShown = 0;
     std::atomic<int32_t> ContinuousThreadRunning{0};
     int32_t CoverWindowOpen = 0;
+    // Set until the start-event thread starts, as the capture worker's flag is.
     std::atomic<int32_t> StartEventThreadEnded{1};
     CLSID PngEncoderClsid{};
     CLSID JpegEncoderClsid{};
@@ -79,6 +80,9 @@ class CMainFrame : public fw::FrameWindow, public ShotEngine {
     LRESULT OnAppNotice(WPARAM code);
     NoticeThrottle Notices;
     LRESULT OnShotSaved();
+    // Takes what the encoder jobs left in the queue: flashes the icon for the files, offers the
+    // shots to the clipboard. False when the queue was empty.
+    bool TakeSavedShots();
     void OnTimer(UINT_PTR timerId);
     // One loaded handle per tray icon resource, kept for the frame's life: the tray and the
     // window's small icon go on using a handle after each refresh.
@@ -88,9 +92,6 @@ class CMainFrame : public fw::FrameWindow, public ShotEngine {
     fw::UniqueIcon ErrorTrayIcon;
 
     // Clipboard (tray/clipboard_win.cpp).
-    // Takes what the encoder jobs left in the queue: flashes the icon for the files, offers the
-    // shots to the clipboard. False when the queue was empty.
-    bool TakeSavedShots();
     void OfferToClipboard(std::unique_ptr<SavedShot> shot);
     LRESULT OnSeriesEnded(WPARAM series);
     void PutOnClipboard(std::unique_ptr<SavedShot> shot);
