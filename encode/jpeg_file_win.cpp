@@ -15,11 +15,8 @@ constexpr int JPEG_LEAST_BAND_ROWS = 512;
 }  // namespace
 
 bool WriteJpegFile(const PixelRows& pixels, HANDLE file) {
-    BandBudget& budget = ProcessBandBudget();
-    const int bands = budget.Take(pixels.Height, JPEG_LEAST_BAND_ROWS);
+    const BandShare share(ProcessBandBudget(), pixels.Height, JPEG_LEAST_BAND_ROWS);
     BandThreads threads;
     FileSink sink(file);
-    const bool written = WriteJpeg(pixels, bands, threads, sink);
-    budget.Give(bands);
-    return written;
+    return WriteJpeg(pixels, share.Bands(), threads, sink);
 }

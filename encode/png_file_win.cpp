@@ -7,13 +7,11 @@
 #include "encode/process_band_budget_win.h"
 
 bool WritePngFile(const PixelRows& pixels, HANDLE file, std::vector<uint8_t>* copy) {
-    BandBudget& budget = ProcessBandBudget();
-    const int bands = budget.Take(pixels.Height);
+    const BandShare share(ProcessBandBudget(), pixels.Height);
     BandThreads threads;
     FileSink fileSink(file);
     CopyingSink sink(fileSink, copy);
-    const bool written = WritePng(pixels, bands, threads, sink);
-    budget.Give(bands);
+    const bool written = WritePng(pixels, share.Bands(), threads, sink);
     if (!written && copy != nullptr) {
         copy->clear();
     }
