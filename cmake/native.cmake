@@ -32,7 +32,7 @@ add_test(NAME include_rules_find_breaks
 set(SANITIZE_UNDEFINED -fsanitize=undefined -fno-sanitize-recover=undefined)
 file(GLOB ENCODE_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/encode/*.cpp)
 list(FILTER ENCODE_CORE_SOURCES EXCLUDE REGEX "_win\\.cpp$")
-set(WRITER_TEST_SOURCES adler32_join_test.cpp band_budget_test.cpp
+set(WRITER_TEST_SOURCES adler32_join_test.cpp band_budget_test.cpp band_split_test.cpp
                         dib_writer_test.cpp jpeg_writer_test.cpp png_writer_test.cpp
                         writer_sizes_test.cpp)
 list(TRANSFORM WRITER_TEST_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/tests/unit/)
