@@ -118,10 +118,9 @@ class CommitRefusals {
         bool OpenRename = false;
         bool Close = false;
     };
-    explicit CommitRefusals(Refused refused) : refused_(refused) { instance_ = this; }
+    explicit CommitRefusals(Refused refused) : refused_(refused) {}
     CommitRefusals(const CommitRefusals&) = delete;
     CommitRefusals& operator=(const CommitRefusals&) = delete;
-    ~CommitRefusals() { instance_ = nullptr; }
 
     int FailedCloses() const { return failedCloses_.load(); }
 
@@ -171,8 +170,19 @@ class CommitRefusals {
         return closed;
     }
 
+    // Known to the hooks from before the first is put in until after the last is taken out,
+    // as any thread of the process may call them meanwhile.
+    class Known {
+      public:
+        explicit Known(CommitRefusals* self) { instance_ = self; }
+        Known(const Known&) = delete;
+        Known& operator=(const Known&) = delete;
+        ~Known() { instance_ = nullptr; }
+    };
+
     static inline CommitRefusals* instance_ = nullptr;
     const Refused refused_;
+    const Known known_{this};
     std::atomic<HANDLE> renamed_{nullptr};
     std::atomic<int> failedCloses_{0};
     ImportHook<decltype(__imp_SetFileTime)> stamp_{__imp_SetFileTime, &Stamp};
