@@ -1,6 +1,5 @@
 #include "encode/jpeg_file_win.h"
 
-#include "encode/band_threads_win.h"
 #include "encode/file_sink_win.h"
 #include "encode/jpeg_writer.h"
 #include "encode/process_band_budget_win.h"
@@ -15,8 +14,8 @@ constexpr int JPEG_LEAST_BAND_ROWS = 512;
 }  // namespace
 
 bool WriteJpegFile(const PixelRows& pixels, HANDLE file) {
-    const BandShare share(ProcessBandBudget(), pixels.Height, JPEG_LEAST_BAND_ROWS);
-    BandThreads threads;
     FileSink sink(file);
-    return WriteJpeg(pixels, share.Bands(), threads, sink);
+    return WriteOnBandThreads(
+        pixels.Height, JPEG_LEAST_BAND_ROWS,
+        [&](int bands, BandRunner& runner) { return WriteJpeg(pixels, bands, runner, sink); });
 }
