@@ -1,6 +1,5 @@
 #include "encode/jpeg_file_win.h"
 
-#include "encode/band_threads_win.h"
 #include "encode/file_sink_win.h"
 #include "encode/jpeg_writer.h"
 #include "encode/process_band_budget_win.h"
@@ -15,11 +14,8 @@ constexpr int JPEG_LEAST_BAND_ROWS = 512;
 }  // namespace
 
 bool WriteJpegFile(const PixelRows& pixels, HANDLE file) {
-    BandBudget& budget = ProcessBandBudget();
-    const int bands = budget.Take(pixels.Height, JPEG_LEAST_BAND_ROWS);
-    BandThreads threads;
     FileSink sink(file);
-    const bool written = WriteJpeg(pixels, bands, threads, sink);
-    budget.Give(bands);
-    return written;
+    return WriteOnBandThreads(
+        pixels.Height, JPEG_LEAST_BAND_ROWS,
+        [&](int bands, BandRunner& runner) { return WriteJpeg(pixels, bands, runner, sink); });
 }

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include <jpeglib.h>
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "encode/band_split.h"
 #include "encode/output_buffer.h"
 
 #ifndef JCS_EXTENSIONS
@@ -52,7 +52,6 @@ struct Band {
     int EndRow = 0;
     int FirstBlockRow = 0;  // the band's first restart interval in the whole image
     OutputBuffer Bytes;
-    bool Ok = false;
 };
 
 // One band's compression. libjpeg reports every error through error_exit, which must not
@@ -172,7 +171,7 @@ bool Compress(Compression& c, const PixelRows& pixels, const JpegOptions& option
     return true;
 }
 
-void CompressBand(const PixelRows& pixels, const JpegOptions& options, Band& band) {
+bool CompressBand(const PixelRows& pixels, const JpegOptions& options, Band& band) {
     const PixelRows rows{pixels.Top + static_cast<ptrdiff_t>(band.FirstRow) * pixels.Stride,
                          pixels.Stride, pixels.Width, band.EndRow - band.FirstRow};
     const size_t guess =
@@ -187,8 +186,9 @@ void CompressBand(const PixelRows& pixels, const JpegOptions& options, Band& ban
     c.Destination.init_destination = StartOutput;
     c.Destination.empty_output_buffer = MakeRoom;
     c.Destination.term_destination = EndOutput;
-    band.Ok = Compress(c, rows, options);
+    const bool compressed = Compress(c, rows, options);
     jpeg_destroy_compress(&c.Info);
+    return compressed;
 }
 
 // Where a band's file has its frame header and where its compressed data begin; false when
@@ -275,27 +275,16 @@ bool WriteWhole(const PixelRows& pixels, int bands, BandRunner& runner, ByteSink
     }
     const int blockRowHeight = RowsOfBlocks(options.Subsampling);
     const int blockRows = (pixels.Height + blockRowHeight - 1) / blockRowHeight;
-    const int count = std::clamp(bands, 1, blockRows);
-    std::vector<Band> parts(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const auto total = static_cast<long long>(blockRows);
-        parts[i].FirstBlockRow = static_cast<int>(total * i / count);
-        const int endBlockRow = static_cast<int>(total * (i + 1) / count);
-        parts[i].FirstRow = parts[i].FirstBlockRow * blockRowHeight;
-        parts[i].EndRow = std::min(pixels.Height, endBlockRow * blockRowHeight);
+    const std::vector<BandSpan> spans = SplitIntoBands(blockRows, bands);
+    std::vector<Band> parts(spans.size());
+    for (size_t i = 0; i < spans.size(); ++i) {
+        parts[i].FirstBlockRow = spans[i].First;
+        parts[i].FirstRow = spans[i].First * blockRowHeight;
+        parts[i].EndRow = std::min(pixels.Height, spans[i].End * blockRowHeight);
     }
-    runner.Run(parts.size(), [&](size_t i) {
-        // A band may run on a thread of its own, which nothing may leave by an exception.
-        try {
-            CompressBand(pixels, options, parts[i]);
-        } catch (const std::bad_alloc&) {
-            parts[i].Ok = false;
-        }
-    });
-    for (const Band& band : parts) {
-        if (!band.Ok) {
-            return false;
-        }
+    if (!RunBands(parts.size(), runner,
+                  [&](size_t i) { return CompressBand(pixels, options, parts[i]); })) {
+        return false;
     }
     return Join(parts, pixels.Height, sink);
 }
@@ -304,9 +293,5 @@ bool WriteWhole(const PixelRows& pixels, int bands, BandRunner& runner, ByteSink
 
 bool WriteJpeg(const PixelRows& pixels, int bands, BandRunner& runner, ByteSink& sink,
                const JpegOptions& options) {
-    try {
-        return WriteWhole(pixels, bands, runner, sink, options);
-    } catch (...) {
-        return false;  // no memory for the bands, or a sink that threw
-    }
+    return FalseOnException([&] { return WriteWhole(pixels, bands, runner, sink, options); });
 }

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "encode/adler32_join.h"
+#include "encode/band_split.h"
 #include "encode/output_buffer.h"
 
 namespace {
@@ -203,7 +203,6 @@ struct Band {
     OutputBuffer Deflated;
     uint32_t Adler = 0;   // of the band's filtered bytes alone
     size_t Filtered = 0;  // how many filtered bytes the band has
-    bool Ok = false;
 };
 
 class Deflater {
@@ -289,11 +288,13 @@ PngFilter NoneOrSubForBand(const PixelRows& pixels, const PngOptions& options, c
     size_t bytes[2] = {0, 0};
     const PngFilter ways[2] = {PngFilter::None, PngFilter::Sub};
     for (int g = 0; g < groups; ++g) {
-        const int first = band.FirstRow + (rows - groupRows) * (2 * g + 1) / (2 * groups);
+        // In 64 bits: for a band of more than about 262,000 rows the product passes 2^31.
+        const int first = band.FirstRow + static_cast<int>(int64_t{rows - groupRows} *
+                                                           (2 * int64_t{g} + 1) / (2 * groups));
         for (int way = 0; way < 2; ++way) {
             for (int i = 0; i < groupRows; ++i) {
-                FilterRow(ways[way], pixels.Top + (first + i) * pixels.Stride, nullptr, width,
-                          filtered.data() + static_cast<size_t>(i) * rowBytes, nullptr);
+                FilterRow(ways[way], pixels.Top + ptrdiff_t{first + i} * pixels.Stride, nullptr,
+                          width, filtered.data() + static_cast<size_t>(i) * rowBytes, nullptr);
             }
             Deflater deflater;
             if (!deflater.Open(options)) {
@@ -310,7 +311,7 @@ PngFilter NoneOrSubForBand(const PixelRows& pixels, const PngOptions& options, c
     return bytes[0] < bytes[1] ? PngFilter::None : PngFilter::Sub;
 }
 
-void DeflateBand(const PixelRows& pixels, const PngOptions& options, bool last, Band& band) {
+bool DeflateBand(const PixelRows& pixels, const PngOptions& options, bool last, Band& band) {
     const size_t width = static_cast<size_t>(pixels.Width);
     const size_t rowBytes = 1 + width * PNG_PIXEL_BYTES;
     const size_t rows = static_cast<size_t>(band.EndRow - band.FirstRow);
@@ -318,13 +319,13 @@ void DeflateBand(const PixelRows& pixels, const PngOptions& options, bool last, 
 
     Deflater deflater;
     if (!deflater.Open(options)) {
-        return;
+        return false;
     }
     band.Deflated.Reserve((band.FirstRow == 0 ? ZLIB_HEADER_BYTES : 0) +
                           deflater.Bound(band.Filtered) + FLUSH_SLACK_BYTES +
                           (last ? ZLIB_TRAILER_BYTES : 0));
     if (band.FirstRow == 0 && !band.Deflated.Grow(ZLIB_HEADER_BYTES)) {
-        return;  // filled in when the bands are joined
+        return false;  // filled in when the bands are joined
     }
 
     const size_t batchRows = std::max<size_t>(1, FILTER_BATCH_BYTES / rowBytes);
@@ -346,16 +347,16 @@ void DeflateBand(const PixelRows& pixels, const PngOptions& options, bool last, 
         adler = adler32_z(adler, batch.data(), bytes);
         done += count;
         if (!deflater.Put(batch.data(), bytes, Z_NO_FLUSH, band.Deflated)) {
-            return;
+            return false;
         }
     }
     // A full flush ends the band on a byte boundary with an empty window, so that the next
     // band's stream, made on its own, follows it as if one deflater had made both.
     if (!deflater.Put(nullptr, 0, last ? Z_FINISH : Z_FULL_FLUSH, band.Deflated)) {
-        return;
+        return false;
     }
     band.Adler = static_cast<uint32_t>(adler);
-    band.Ok = true;
+    return true;
 }
 
 class ChunkWriter {
@@ -385,27 +386,20 @@ bool WriteWhole(const PixelRows& pixels, int bands, BandRunner& runner, ByteSink
     if (pixels.Top == nullptr || !PngSizesFit(pixels.Width, pixels.Height)) {
         return false;
     }
-    const int count = std::clamp(bands, 1, pixels.Height);
-    std::vector<Band> parts(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const auto height = static_cast<long long>(pixels.Height);
-        parts[i].FirstRow = static_cast<int>(height * i / count);
-        parts[i].EndRow = static_cast<int>(height * (i + 1) / count);
+    const std::vector<BandSpan> spans = SplitIntoBands(pixels.Height, bands);
+    std::vector<Band> parts(spans.size());
+    for (size_t i = 0; i < spans.size(); ++i) {
+        parts[i].FirstRow = spans[i].First;
+        parts[i].EndRow = spans[i].End;
     }
-    runner.Run(parts.size(), [&](size_t i) {
-        // A band may run on a thread of its own, which nothing may leave by an exception.
-        try {
-            DeflateBand(pixels, options, i + 1 == parts.size(), parts[i]);
-        } catch (const std::bad_alloc&) {
-            parts[i].Ok = false;
-        }
-    });
+    if (!RunBands(parts.size(), runner, [&](size_t i) {
+            return DeflateBand(pixels, options, i + 1 == parts.size(), parts[i]);
+        })) {
+        return false;
+    }
 
     uint32_t adler = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
-        if (!parts[i].Ok) {
-            return false;
-        }
         adler = i == 0 ? parts[i].Adler : JoinAdler32(adler, parts[i].Adler, parts[i].Filtered);
     }
     // The first band's deflated bytes begin with the header's room, which it kept.
@@ -450,9 +444,5 @@ bool PngSizesFit(int64_t width, int64_t height) {
 
 bool WritePng(const PixelRows& pixels, int bands, BandRunner& runner, ByteSink& sink,
               const PngOptions& options) {
-    try {
-        return WriteWhole(pixels, bands, runner, sink, options);
-    } catch (const std::bad_alloc&) {
-        return false;  // no memory for the bands of a huge image
-    }
+    return FalseOnException([&] { return WriteWhole(pixels, bands, runner, sink, options); });
 }

@@ -99,35 +99,55 @@ bool ShotFile::Commit(const FILETIME& captureTime) {
     if (!file_) {
         return false;
     }
-    // A file whose times cannot be set keeps those of its writing; it is a shot all the same.
+    // The stamp is best effort in every form: a file whose times cannot be set keeps those of
+    // its writing, a shot all the same.
     ::SetFileTime(file_.Get(), &captureTime, &captureTime, &captureTime);
-
     // Zero times leave the times as they are. Hidden must go, or the shot stays hidden; archive
-    // is what a newly made file carries, for backups.
+    // is what a newly made file carries, for backups. A file system or redirector that refuses
+    // this through the handle is asked again by the shot's name once the file has it.
     FILE_BASIC_INFO visible{};
     visible.FileAttributes = FILE_ATTRIBUTE_ARCHIVE;
-    if (!::SetFileInformationByHandle(file_.Get(), FileBasicInfo, &visible, sizeof(visible))) {
+    const bool shown = ::SetFileInformationByHandle(file_.Get(), FileBasicInfo, &visible,
+                                                    sizeof(visible)) != FALSE;
+
+    if (!PutUnderShotName()) {
         return false;
     }
+    if (!shown) {
+        // Still refused, the shot is whole under its name, only hidden from some views: it is
+        // kept and counts as saved.
+        ::SetFileAttributesW(shotPath_.c_str(), visible.FileAttributes);
+    }
+    return closed_;
+}
 
+bool ShotFile::PutUnderShotName() {
     // Renamed while open, so that at no moment is the finished image a closed temporary file
     // that another program could open and hold, or delete; closed under its shot name.
     const HANDLE file = file_.Get();
     if (RenameWithRetry([&] { return RenameThroughHandle(file, shotPath_); })) {
         committed_ = true;
-        file_.Reset();
+        // On a network share the close is where a delayed write can still fail. The file stays
+        // under the shot name all the same: every write was taken, so it is whole as far as
+        // the program can tell, and once the handle is gone a delete by name could meet
+        // another file; the failed save's notice tells the user to look at it.
+        closed_ = ::CloseHandle(file_.Release()) != FALSE;
         return true;
     }
     if (!IsUnsupported(::GetLastError())) {
         return false;  // the name is taken, or the file stayed held past the retries
     }
-    // Where the file system cannot rename an open file: closed, then renamed by its name.
+    // Where the file system cannot rename an open file: closed, then renamed by its name. A
+    // close that fails here leaves a temporary file that may lack its last bytes, which goes.
     // Without MOVEFILE_REPLACE_EXISTING the rename fails when the name is taken.
-    file_.Reset();
+    if (::CloseHandle(file_.Release()) == FALSE) {
+        return false;
+    }
     if (!RenameWithRetry(
             [&] { return ::MoveFileExW(temporaryPath_.c_str(), shotPath_.c_str(), 0) != FALSE; })) {
         return false;
     }
     committed_ = true;
+    closed_ = true;
     return true;
 }

@@ -37,7 +37,8 @@ class ShotFile {
     // A rename refused for a sharing violation or denied access is tried again for up to
     // RENAME_RETRY_MS. A file or folder that is there under the shot name already is never
     // replaced: then, as on any other failure, the result is false and the temporary file goes
-    // with this object.
+    // with this object. Times and attributes that cannot be set cost nothing; a close that
+    // fails after the rename makes the result false with the file left under the shot name.
     bool Commit(const FILETIME& captureTime);
 
     // How long a refused rename is tried again: long enough for a scanner that has the file
@@ -46,9 +47,13 @@ class ShotFile {
     static constexpr DWORD RENAME_RETRY_MS = 1000;
 
   private:
+    // Renames the file to the shot name and closes it; true once it has the name.
+    bool PutUnderShotName();
+
     std::wstring shotPath_;
     std::wstring temporaryPath_;
     fw::UniqueFile file_;
     bool created_ = false;
     bool committed_ = false;
+    bool closed_ = false;  // without an error
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the release can be checked against its source: builds it a second time, from a
-# copy of the work tree at another path, and compares the SHA-256 of mirelo.exe, the setup
+# clean clone of the commit (HEAD) at another path, and compares the SHA-256 of mirelo.exe, the setup
 # program and the portable zip with those of the release that tools/package.sh has already made.
 #
 #   tools/check_reproducible.sh [WINDOWS_BUILD [DIST_DIR]]
@@ -8,7 +8,8 @@
 # WINDOWS_BUILD and DIST_DIR are the folders of that first release (default build/windows and
 # build/dist). The copy and its build go into MIRELO_REPRODUCE_DIR (default build/reproduce),
 # which is made afresh and removed again when the sums agree; it is reached through a link in
-# the temporary folder. Only what the release needs is built there (tools/package.sh builds
+# the temporary folder. Only what is committed reaches the clone: a work tree with changes or
+# untracked files is named as such, since its first build may hold what the commit does not. Only what the release needs is built there (tools/package.sh builds
 # mirelo.exe alone, with the libraries it links).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,7 +28,14 @@ for product in "${products[@]}"; do
     fi
 done
 
-# The copy has no history of its own: it is given the time the first release took.
+commit=$(git rev-parse HEAD)
+dirty=$(git status --porcelain --untracked-files=all)
+if [[ -n $dirty ]]; then
+    echo "reproducible: the work tree is dirty (changed or untracked files); the second build is" \
+        "made from commit $commit alone" >&2
+fi
+
+# The clone is given the time the first release took.
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 fi
@@ -38,8 +46,12 @@ mkdir -p "$reproduce"
 reproduce=$(cd "$reproduce" && pwd)
 tree="$reproduce/tree"
 mkdir -p "$tree"
-tar -C "$root" --exclude=./build --exclude=./.git --exclude=__pycache__ -cf - . |
-    tar -C "$tree" -xf -
+# A clone of the commit, not a copy of the work tree: nothing uncommitted gets in.
+git clone --quiet --no-checkout --no-hardlinks "$root" "$tree"
+if ! git -C "$tree" cat-file -e "$commit^{commit}" 2>/dev/null; then
+    git -C "$tree" fetch --quiet "$root" "$commit"  # a commit on no branch
+fi
+git -C "$tree" checkout --quiet --detach "$commit"
 # What the first build fetched from Debian's archive (tools/fetch_debian_source.sh) is handed
 # over as a download would be, so that the copy needs no network; it is built afresh.
 for fetched in "$first_build"/*/source; do
@@ -81,4 +93,7 @@ if [[ $same == 1 ]]; then
     exit 0
 fi
 echo "reproducible: both builds are kept in $reproduce" >&2
+if [[ -n $dirty ]]; then
+    echo "reproducible: the work tree is dirty: commit the changes, build again, check again" >&2
+fi
 exit 1

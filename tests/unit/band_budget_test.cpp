@@ -31,15 +31,25 @@ TEST(BandBudget, AsManyBandsAsCoresAreFreeWithinTheLimits) {
     }
 }
 
-TEST(BandBudget, JobsTogetherTakeNoMoreThreadsThanThereAreCores) {
+TEST(BandBudget, JobsTogetherTakeNoMoreThreadsThanThereAreCoresAndGiveThemBackAsTheyEnd) {
     BandBudget budget(12);
-    EXPECT_EQ(budget.Take(1080), MAX_BANDS);
-    EXPECT_EQ(budget.Take(1080), 12 - MAX_BANDS);
-    EXPECT_EQ(budget.Busy(), 12);
-    EXPECT_EQ(budget.Take(1080), 1) << "beyond the cores only the encoder thread itself";
-    budget.Give(MAX_BANDS);
-    EXPECT_EQ(budget.Take(MIN_BAND_ROWS * 2), 2);
-    EXPECT_EQ(budget.Busy(), 12 - MAX_BANDS + 1 + 2);
+    {
+        const BandShare first(budget, 1080);
+        EXPECT_EQ(first.Bands(), MAX_BANDS);
+        {
+            const BandShare second(budget, 1080);
+            EXPECT_EQ(second.Bands(), 12 - MAX_BANDS);
+            EXPECT_EQ(budget.Busy(), 12);
+            const BandShare beyond(budget, 1080);
+            EXPECT_EQ(beyond.Bands(), 1) << "beyond the cores only the encoder thread itself";
+            EXPECT_EQ(budget.Busy(), 13);
+        }
+        EXPECT_EQ(budget.Busy(), MAX_BANDS) << "the ended jobs' threads given back";
+        const BandShare few(budget, MIN_BAND_ROWS * 2);
+        EXPECT_EQ(few.Bands(), 2);
+        EXPECT_EQ(budget.Busy(), MAX_BANDS + 2);
+    }
+    EXPECT_EQ(budget.Busy(), 0);
 }
 
 TEST(BandBudget, BandsOfAtLeastTheRowsAskedFor) {
@@ -61,6 +71,8 @@ TEST(BandBudget, BandsOfAtLeastTheRowsAskedFor) {
             << c.leastRows;
     }
     BandBudget budget(6);
-    EXPECT_EQ(budget.Take(2160, 512), 4);
-    EXPECT_EQ(budget.Take(2160, 512), 2) << "the cores that are left";
+    const BandShare first(budget, 2160, 512);
+    EXPECT_EQ(first.Bands(), 4);
+    const BandShare second(budget, 2160, 512);
+    EXPECT_EQ(second.Bands(), 2) << "the cores that are left";
 }

@@ -25,76 +25,13 @@
 #include "encode/byte_sink.h"
 #include "encode/jpeg_writer.h"
 #include "tests/support/psnr.h"
+#include "tests/unit/image_decoders.h"
 #include "tests/unit/test_images.h"
 
 namespace {
 
+using namespace image_decoders;
 using namespace test_images;
-
-struct Decoded {
-    int Width = 0;
-    int Height = 0;
-    int Components = 0;
-    std::vector<uint8_t> Rgb;  // red, green, blue, top row first
-};
-
-struct Decompression {
-    jpeg_decompress_struct Info{};
-    jpeg_error_mgr Errors{};
-    std::jmp_buf Escape{};
-    char Message[JMSG_LENGTH_MAX] = {};
-};
-
-[[noreturn]] void LeaveOnError(j_common_ptr info) {
-    auto* d = static_cast<Decompression*>(info->client_data);
-    info->err->format_message(info, d->Message);
-    std::longjmp(d->Escape, 1);
-}
-
-// Any warning of the decoder (a corrupt or cut file among them) is an error here.
-void WarningIsError(j_common_ptr info, int level) {
-    if (level < 0) {
-        LeaveOnError(info);
-    }
-}
-
-// Holds no object with a destructor, since an error jumps out of it.
-bool DecodeInto(Decompression& d, const std::vector<uint8_t>& file, Decoded& out) {
-    if (setjmp(d.Escape) != 0) {
-        return false;
-    }
-    jpeg_create_decompress(&d.Info);
-    jpeg_mem_src(&d.Info, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&d.Info, TRUE);
-    d.Info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&d.Info);
-    out.Width = static_cast<int>(d.Info.output_width);
-    out.Height = static_cast<int>(d.Info.output_height);
-    out.Components = d.Info.num_components;
-    out.Rgb.resize(static_cast<size_t>(out.Width) * out.Height * 3);
-    while (d.Info.output_scanline < d.Info.output_height) {
-        JSAMPROW row = out.Rgb.data() + static_cast<size_t>(d.Info.output_scanline) * out.Width * 3;
-        jpeg_read_scanlines(&d.Info, &row, 1);
-    }
-    jpeg_finish_decompress(&d.Info);
-    return true;
-}
-
-std::optional<Decoded> DecodeWithLibjpeg(const std::vector<uint8_t>& file) {
-    Decompression d;
-    d.Info.err = jpeg_std_error(&d.Errors);
-    d.Errors.error_exit = LeaveOnError;
-    d.Errors.emit_message = WarningIsError;
-    d.Info.client_data = &d;
-    Decoded decoded;
-    const bool ok = DecodeInto(d, file, decoded);
-    jpeg_destroy_decompress(&d.Info);
-    if (!ok) {
-        ADD_FAILURE() << "libjpeg: " << d.Message;
-        return std::nullopt;
-    }
-    return decoded;
-}
 
 // The brightness of each pixel of red, green, blue bytes, by JFIF's formula.
 std::vector<uint8_t> Luma(const std::vector<uint8_t>& rgb) {

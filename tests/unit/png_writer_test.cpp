@@ -18,10 +18,12 @@
 #include "encode/band_runner.h"
 #include "encode/byte_sink.h"
 #include "encode/png_writer.h"
+#include "tests/unit/image_decoders.h"
 #include "tests/unit/test_images.h"
 
 namespace {
 
+using namespace image_decoders;
 using namespace test_images;
 
 std::vector<TestImage> Images() {
@@ -99,30 +101,6 @@ std::vector<uint8_t> ImageData(const std::vector<Chunk>& chunks) {
         }
     }
     return data;
-}
-
-// The pixels as libpng reads them, as red, green, blue bytes; nothing when it refuses the file.
-std::optional<std::vector<uint8_t>> DecodeWithLibpng(const std::vector<uint8_t>& file, int width,
-                                                     int height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&image, file.data(), file.size()) == 0) {
-        ADD_FAILURE() << image.message;
-        return std::nullopt;
-    }
-    EXPECT_EQ(image.width, static_cast<png_uint_32>(width));
-    EXPECT_EQ(image.height, static_cast<png_uint_32>(height));
-    EXPECT_EQ(image.format, static_cast<png_uint_32>(PNG_FORMAT_RGB)) << "colour, no alpha";
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
-        ADD_FAILURE() << image.message;
-        return std::nullopt;
-    }
-    if (PNG_IMAGE_FAILED(image) || image.warning_or_error != 0) {
-        ADD_FAILURE() << "libpng warned: " << image.message;
-    }
-    return rgb;
 }
 
 std::vector<uint8_t> Inflate(const std::vector<uint8_t>& stream) {

@@ -105,6 +105,94 @@ class RenameRefusal {
                                                                  &Set};
 };
 
+// Refuses what a file system or redirector may refuse at the end of a shot's commit: the time
+// stamp, the attributes through the handle and by name, the rename of an open file, and the
+// close of the shot's handle (a delayed write that failed on a share), only for the handle
+// that was renamed; every other call passes.
+class CommitRefusals {
+  public:
+    struct Refused {
+        bool Stamp = false;
+        bool AttributesThroughHandle = false;
+        bool AttributesByName = false;
+        bool OpenRename = false;
+        bool Close = false;
+    };
+    explicit CommitRefusals(Refused refused) : refused_(refused) {}
+    CommitRefusals(const CommitRefusals&) = delete;
+    CommitRefusals& operator=(const CommitRefusals&) = delete;
+
+    int FailedCloses() const { return failedCloses_.load(); }
+
+  private:
+    static BOOL WINAPI Stamp(HANDLE file, const FILETIME* created, const FILETIME* accessed,
+                             const FILETIME* written) {
+        CommitRefusals* self = instance_;
+        if (self->refused_.Stamp) {
+            ::SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        return self->stamp_.Original()(file, created, accessed, written);
+    }
+    static BOOL WINAPI Set(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID info, DWORD size) {
+        CommitRefusals* self = instance_;
+        if (kind == FileBasicInfo && self->refused_.AttributesThroughHandle) {
+            ::SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        if (kind == FileRenameInfo) {
+            self->renamed_.store(file);
+            if (self->refused_.OpenRename) {
+                ::SetLastError(ERROR_INVALID_PARAMETER);
+                return FALSE;
+            }
+        }
+        return self->set_.Original()(file, kind, info, size);
+    }
+    static BOOL WINAPI SetAttributes(LPCWSTR path, DWORD attributes) {
+        CommitRefusals* self = instance_;
+        if (self->refused_.AttributesByName) {
+            ::SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        return self->attributes_.Original()(path, attributes);
+    }
+    static BOOL WINAPI Close(HANDLE handle) {
+        CommitRefusals* self = instance_;
+        const BOOL closed = self->close_.Original()(handle);
+        HANDLE renamed = handle;
+        if (self->refused_.Close && handle != nullptr &&
+            self->renamed_.compare_exchange_strong(renamed, nullptr)) {
+            self->failedCloses_.fetch_add(1);
+            ::SetLastError(ERROR_NETNAME_DELETED);
+            return FALSE;  // closed all the same, as a failed delayed write leaves the handle
+        }
+        return closed;
+    }
+
+    // Known to the hooks from before the first is put in until after the last is taken out,
+    // as any thread of the process may call them meanwhile.
+    class Known {
+      public:
+        explicit Known(CommitRefusals* self) { instance_ = self; }
+        Known(const Known&) = delete;
+        Known& operator=(const Known&) = delete;
+        ~Known() { instance_ = nullptr; }
+    };
+
+    static inline CommitRefusals* instance_ = nullptr;
+    const Refused refused_;
+    const Known known_{this};
+    std::atomic<HANDLE> renamed_{nullptr};
+    std::atomic<int> failedCloses_{0};
+    ImportHook<decltype(__imp_SetFileTime)> stamp_{__imp_SetFileTime, &Stamp};
+    ImportHook<decltype(__imp_SetFileInformationByHandle)> set_{__imp_SetFileInformationByHandle,
+                                                                &Set};
+    ImportHook<decltype(__imp_SetFileAttributesW)> attributes_{__imp_SetFileAttributesW,
+                                                               &SetAttributes};
+    ImportHook<decltype(__imp_CloseHandle)> close_{__imp_CloseHandle, &Close};
+};
+
 class ShotCommitTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -257,6 +345,71 @@ TEST_F(ShotCommitTest, ARenameRefusedForAWhileIsTriedAgainAndNeverOverAnotherFil
         EXPECT_EQ(PathExists(shot), c.saved || c.nameTaken) << c.name;
         EXPECT_FALSE(PathExists(shot + L".tmp")) << c.name << ": the temporary file is left";
         ::DeleteFileW(shot.c_str());
+    }
+}
+
+TEST_F(ShotCommitTest, RefusedStampsCostNoShotAndAFailedCloseIsAFailedSave) {
+    using Refused = CommitRefusals::Refused;
+    enum class Outcome {
+        Saved,          // the shot under its name, visible
+        SavedHidden,    // the shot under its name, its hidden attribute kept
+        FailedKept,     // the notice, the shot whole under its name
+        FailedRemoved,  // the notice, nothing under the shot name
+    };
+    struct Case {
+        const char* name;
+        Refused refused;
+        Outcome outcome;
+        bool stamped;
+    };
+    const Case cases[] = {
+        {"nothing refused", {}, Outcome::Saved, true},
+        {"the time stamp", {.Stamp = true}, Outcome::Saved, false},
+        {"the attributes through the handle",
+         {.AttributesThroughHandle = true},
+         Outcome::Saved,
+         true},
+        {"the attributes every way and the stamp",
+         {.Stamp = true, .AttributesThroughHandle = true, .AttributesByName = true},
+         Outcome::SavedHidden,
+         false},
+        {"the attributes through the handle, renamed by name",
+         {.AttributesThroughHandle = true, .OpenRename = true},
+         Outcome::Saved,
+         true},
+        // A delayed write that fails on a network share shows when the file is closed.
+        {"the close after the rename", {.Close = true}, Outcome::FailedKept, true},
+        {"the close before a rename by name",
+         {.OpenRename = true, .Close = true},
+         Outcome::FailedRemoved,
+         true},
+    };
+    const FILETIME captured = CaptureTime();
+    for (const Case& c : cases) {
+        const std::wstring shot = scratch / L"refused.png";
+        const bool saved = c.outcome == Outcome::Saved || c.outcome == Outcome::SavedHidden;
+        const bool kept = c.outcome != Outcome::FailedRemoved;
+        {
+            CommitRefusals refusals(c.refused);
+            Hand(shot);
+            EXPECT_EQ(Reports(), std::vector<UINT>{saved ? WM_SHOT_SAVED : UINT{WM_APP_NOTICE}})
+                << c.name;
+            EXPECT_EQ(refusals.FailedCloses(), c.refused.Close ? 1 : 0) << c.name;
+        }
+        EXPECT_EQ(PathExists(shot), kept) << c.name;
+        EXPECT_FALSE(PathExists(shot + L".tmp")) << c.name << ": the temporary file is left";
+        if (kept) {
+            EXPECT_TRUE(ReadAll(shot) == reference) << c.name;
+            const DWORD attributes = ::GetFileAttributesW(shot.c_str());
+            EXPECT_EQ((attributes & FILE_ATTRIBUTE_HIDDEN) != 0, c.outcome == Outcome::SavedHidden)
+                << c.name;
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            ASSERT_TRUE(::GetFileAttributesExW(shot.c_str(), GetFileExInfoStandard, &data));
+            EXPECT_EQ(::CompareFileTime(&data.ftLastWriteTime, &captured) == 0, c.stamped)
+                << c.name;
+            ::SetFileAttributesW(shot.c_str(), FILE_ATTRIBUTE_NORMAL);
+            ::DeleteFileW(shot.c_str());
+        }
     }
 }
 
