@@ -15,6 +15,9 @@ extern "C" decltype(&::SetFileInformationByHandle) __imp_SetFileInformationByHan
 extern "C" decltype(&::CreateThread) __imp_CreateThread;
 extern "C" decltype(&::FindFirstFileW) __imp_FindFirstFileW;
 extern "C" decltype(&::OpenClipboard) __imp_OpenClipboard;
+extern "C" decltype(&::MoveFileExW) __imp_MoveFileExW;
+extern "C" decltype(&::GetTickCount64) __imp_GetTickCount64;
+extern "C" decltype(&::Sleep) __imp_Sleep;
 
 template <class FunctionPointer>
 class ImportHook {
