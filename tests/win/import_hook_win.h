@@ -18,6 +18,7 @@ extern "C" decltype(&::OpenClipboard) __imp_OpenClipboard;
 extern "C" decltype(&::MoveFileExW) __imp_MoveFileExW;
 extern "C" decltype(&::GetTickCount64) __imp_GetTickCount64;
 extern "C" decltype(&::Sleep) __imp_Sleep;
+extern "C" decltype(&::SetTimer) __imp_SetTimer;
 
 template <class FunctionPointer>
 class ImportHook {
