@@ -133,9 +133,9 @@ class SeriesObserver(threading.Thread):
     the error balloon of a failed save rises above the tray icon. Stopping waits until a notice
     of the last file's failure would be on the screen."""
 
-    def __init__(self, user, folder, icon_top):
+    def __init__(self, screen, folder, icon_top):
         super().__init__(daemon=True)
-        self.user, self.folder, self.icon_top = user, Path(folder), icon_top
+        self.screen, self.folder, self.icon_top = screen, Path(folder), icon_top
         self.begun = set()  # numbers that showed, under either name
         self.error_balloon = False
         self._last_new = time.monotonic()
@@ -154,9 +154,13 @@ class SeriesObserver(threading.Thread):
                     self.begun.add(int(m.group(2)))
                     self._last_new = time.monotonic()
             if time.monotonic() >= next_look:
-                self.error_balloon |= self.user.error_balloon_visible(self.icon_top)
+                self.error_balloon |= error_balloon_in(self.screen.screenshot(), self.icon_top)
                 next_look = time.monotonic() + NOTICE_LOOK_SECONDS
             self._stopping.wait(0.002)
+
+    def unsaved(self, shots):
+        """The numbers that showed and are not among the shots."""
+        return sorted(self.begun - set(shots))
 
     def stop(self, program_ends=False):
         """Stops once the notice of a failure of the newest file would show, or at once when
@@ -177,6 +181,17 @@ def reddish_pixels(image, rect):
             if r >= 180 and g <= 90 and b <= 90:
                 n += 1
     return n
+
+
+def balloon_region(icon_top):
+    # The balloon opens above the notification area, at the right end of the screen.
+    return (SCREEN_WIDTH - 600, SCREEN_HEIGHT - 320, SCREEN_WIDTH, icon_top - 4)
+
+
+def error_balloon_in(image, icon_top):
+    """Whether a white balloon with the red error sign shows above the tray in the picture."""
+    region = balloon_region(icon_top)
+    return image.count((255, 255, 255), region) > 2000 and reddish_pixels(image, region) > 20
 
 
 class HotKeyUser:
@@ -236,16 +251,9 @@ class HotKeyUser:
                 return "H" in line[: line.find(":\\") - 1]
         raise AssertionError(f"attrib does not list {path.name}: {out!r}")
 
-    def balloon_region(self, icon_top):
-        # The balloon opens above the notification area, at the right end of the screen.
-        return (SCREEN_WIDTH - 600, SCREEN_HEIGHT - 320, SCREEN_WIDTH,
-                icon_top - 4)
-
     def error_balloon_visible(self, icon_top):
         """Whether a white balloon with the red error sign shows above the tray now."""
-        region = self.balloon_region(icon_top)
-        image = self.screen.screenshot()
-        return image.count((255, 255, 255), region) > 2000 and reddish_pixels(image, region) > 20
+        return error_balloon_in(self.screen.screenshot(), icon_top)
 
     def error_balloon_shown(self, icon_top, timeout=15):
         """True once a white balloon with the red error sign shows above the tray."""
@@ -257,7 +265,7 @@ class HotKeyUser:
 
     def balloon_shown(self, icon_top, timeout):
         """True once a balloon (a large white box) shows above the tray."""
-        region = self.balloon_region(icon_top)
+        region = balloon_region(icon_top)
         try:
             return wait_for(
                 lambda: self.screen.screenshot().count((255, 255, 255), region) > 2000, timeout,
@@ -266,7 +274,7 @@ class HotKeyUser:
             return False
 
     def observe_series(self, icon_top):
-        observer = SeriesObserver(self, self.folder, icon_top)
+        observer = SeriesObserver(self.screen, self.folder, icon_top)
         observer.start()
         self.addCleanup(observer.stop, True)
         return observer
@@ -284,7 +292,7 @@ class HotKeyUser:
         self.assertFalse(observer.error_balloon, "a save-failed notice rose")
         saved = current()
         self.assertEqual(sorted(saved), list(range(len(saved))))
-        self.assertEqual(sorted(observer.begun - set(saved)), [], "begun and never saved")
+        self.assertEqual(observer.unsaved(saved), [], "begun and never saved")
 
     def assert_next_press_numbers_on(self):
         """A press once a series is saved gets the number that follows the series' last shot:
