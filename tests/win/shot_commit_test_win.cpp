@@ -1,7 +1,8 @@
 // How an encoder job's finished file reaches its shot name, in a real folder: renamed through
 // its own handle, which nobody else can use to hold or delete it meanwhile; a rename that is
 // refused tried again for a while, and where renaming an open file is not supported, made by
-// name; a foreign file under the temporary name left alone; a save folder longer than MAX_PATH.
+// name, the closed file kept from another instance's clean-up by its fresh times alone; a
+// foreign file under the temporary name left alone; a save folder longer than MAX_PATH.
 
 #include <gtest/gtest.h>
 #include <windows.h>
