@@ -10,9 +10,6 @@
 
 namespace {
 
-// Between two tries of a refused rename.
-constexpr DWORD RENAME_RETRY_PAUSE_MS = 10;
-
 // Refusals that the program holding the file ends by letting it go.
 bool MayPass(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
@@ -38,7 +35,7 @@ bool RenameWithRetry(Rename rename) {
             ::SetLastError(error);
             return false;
         }
-        ::Sleep(RENAME_RETRY_PAUSE_MS);
+        ::Sleep(ShotFile::RENAME_RETRY_PAUSE_MS);
     }
 }
 

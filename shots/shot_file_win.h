@@ -45,6 +45,8 @@ class ShotFile {
     // open for a moment, short enough that a series does not wait long on a file that stays
     // held.
     static constexpr DWORD RENAME_RETRY_MS = 1000;
+    // Between two tries of a refused rename.
+    static constexpr DWORD RENAME_RETRY_PAUSE_MS = 10;
 
   private:
     // Renames the file to the shot name and closes it; true once it has the name.

@@ -37,6 +37,8 @@ NOTHING_SAVED_WATCH_SECONDS = 3
 # How long a series is held before keys change, and how long to watch that it stays stopped.
 HOLD_SECONDS = 1.0
 STOPPED_WATCH_SECONDS = 1.5
+# The default ContinuousInerval: the least time between two shots of a series.
+DEFAULT_INTERVAL_SECONDS = 0.030
 # Balloons stay about ten seconds.
 BALLOON_GONE_SECONDS = 25
 # The noise window leaves the taskbar free.
@@ -45,6 +47,11 @@ NOISE_HEIGHT = SCREEN_HEIGHT - 40
 NOISE = (0, 0, SCREEN_WIDTH, NOISE_HEIGHT)
 # Shots a watcher reads during a series.
 WATCHED_SHOTS = 4
+# Wine shows a balloon 2 s after it was asked for and keeps it about ten; a save-failed notice
+# of the last shot of a series is on the screen this long after that shot's file went, and the
+# screen is looked at this often while a series is watched.
+NOTICE_SHOWN_SECONDS = 2.0 + 1.5
+NOTICE_LOOK_SECONDS = 0.5
 # The program's clean-up leaves every temporary file written, stamped or renamed this recently,
 # whatever its lock looks like: a program of another Wine prefix may still be writing it.
 IN_FLIGHT_SECONDS = 10
@@ -120,6 +127,52 @@ class ShotWatcher(threading.Thread):
         self.join()
 
 
+class SeriesObserver(threading.Thread):
+    """Watches a series as someone beside the program can: every shot number that shows in the
+    folder, under its temporary name while it is written or under its shot name, and whether
+    the error balloon of a failed save rises above the tray icon. Stopping waits until a notice
+    of the last file's failure would be on the screen."""
+
+    def __init__(self, screen, folder, icon_top):
+        super().__init__(daemon=True)
+        self.screen, self.folder, self.icon_top = screen, Path(folder), icon_top
+        self.begun = set()  # numbers that showed, under either name
+        self.error_balloon = False
+        self._last_new = time.monotonic()
+        self._stopping = threading.Event()
+
+    def run(self):
+        next_look = 0.0
+        while not self._stopping.is_set():
+            try:
+                names = os.listdir(self.folder)
+            except FileNotFoundError:
+                names = []
+            for name in names:
+                m = SHOT_NAME.match(name) or TEMPORARY_SHOT_NAME.match(name)
+                if m and int(m.group(2)) not in self.begun:
+                    self.begun.add(int(m.group(2)))
+                    self._last_new = time.monotonic()
+            if time.monotonic() >= next_look:
+                self.error_balloon |= error_balloon_in(self.screen.screenshot(), self.icon_top)
+                next_look = time.monotonic() + NOTICE_LOOK_SECONDS
+            self._stopping.wait(0.002)
+
+    def unsaved(self, shots):
+        """The numbers that showed and are not among the shots."""
+        return sorted(self.begun - set(shots))
+
+    def stop(self, program_ends=False):
+        """Stops once the notice of a failure of the newest file would show, or at once when
+        the program (and so its icon) is going."""
+        if not program_ends:
+            wait_for(lambda: self.error_balloon or
+                     time.monotonic() - self._last_new > scaled(NOTICE_SHOWN_SECONDS),
+                     60, 0.1, "the span in which a failure's notice shows")
+        self._stopping.set()
+        self.join()
+
+
 def reddish_pixels(image, rect):
     left, top, right, bottom = rect
     n = 0
@@ -128,6 +181,17 @@ def reddish_pixels(image, rect):
             if r >= 180 and g <= 90 and b <= 90:
                 n += 1
     return n
+
+
+def balloon_region(icon_top):
+    # The balloon opens above the notification area, at the right end of the screen.
+    return (SCREEN_WIDTH - 600, SCREEN_HEIGHT - 320, SCREEN_WIDTH, icon_top - 4)
+
+
+def error_balloon_in(image, icon_top):
+    """Whether a white balloon with the red error sign shows above the tray in the picture."""
+    region = balloon_region(icon_top)
+    return image.count((255, 255, 255), region) > 2000 and reddish_pixels(image, region) > 20
 
 
 class HotKeyUser:
@@ -187,16 +251,9 @@ class HotKeyUser:
                 return "H" in line[: line.find(":\\") - 1]
         raise AssertionError(f"attrib does not list {path.name}: {out!r}")
 
-    def balloon_region(self, icon_top):
-        # The balloon opens above the notification area, at the right end of the screen.
-        return (SCREEN_WIDTH - 600, SCREEN_HEIGHT - 320, SCREEN_WIDTH,
-                icon_top - 4)
-
     def error_balloon_visible(self, icon_top):
         """Whether a white balloon with the red error sign shows above the tray now."""
-        region = self.balloon_region(icon_top)
-        image = self.screen.screenshot()
-        return image.count((255, 255, 255), region) > 2000 and reddish_pixels(image, region) > 20
+        return error_balloon_in(self.screen.screenshot(), icon_top)
 
     def error_balloon_shown(self, icon_top, timeout=15):
         """True once a white balloon with the red error sign shows above the tray."""
@@ -208,13 +265,44 @@ class HotKeyUser:
 
     def balloon_shown(self, icon_top, timeout):
         """True once a balloon (a large white box) shows above the tray."""
-        region = self.balloon_region(icon_top)
+        region = balloon_region(icon_top)
         try:
             return wait_for(
                 lambda: self.screen.screenshot().count((255, 255, 255), region) > 2000, timeout,
                 0.5, "a balloon")
         except WaitTimeout:
             return False
+
+    def observe_series(self, icon_top):
+        observer = SeriesObserver(self.screen, self.folder, icon_top)
+        observer.start()
+        self.addCleanup(observer.stop, True)
+        return observer
+
+    def assert_series_saved(self, observer, shots):
+        """Every shot that showed was saved under its number, numbered from 0 without a gap, and
+        no save-failed notice rose. `shots` is shot_files() of the folder, or a callable that
+        gives it while a running program still writes."""
+        current = shots if callable(shots) else lambda: shots
+        try:
+            wait_for(lambda: observer.begun <= set(current()), 60, 0.1,
+                     "every shot that showed to be saved")
+        except WaitTimeout:
+            pass  # told below
+        self.assertFalse(observer.error_balloon, "a save-failed notice rose")
+        saved = current()
+        self.assertEqual(sorted(saved), list(range(len(saved))))
+        self.assertEqual(observer.unsaved(saved), [], "begun and never saved")
+
+    def assert_next_press_numbers_on(self):
+        """A press once a series is saved gets the number that follows the series' last shot:
+        a number that the series gave out to a shot that was then lost shows as a gap."""
+        count = len(shot_files(self.folder))
+        self.keyboard.key(HOTKEY)
+        self.wait_for_shot(count)
+        wait_for(lambda: not temporary_shots(self.folder), 15, 0.05, "the press's shot")
+        shots = shot_files(self.folder)
+        self.assertEqual(sorted(shots), list(range(len(shots))))
 
     def press_and_compare_with_screen(self, number, crop=None):
         """Presses the hotkey and checks that shot `number` shows the screen (or crop of it)."""
@@ -338,7 +426,7 @@ class HotKeyTest(HotKeyUser, MireloTestCase):
                 self.stop_helpers()
 
     def test_held_hotkey_shoots_a_series_until_a_key_changes(self):
-        self.start_with(Continuous=1, ShowBalloonOnStartup=0)
+        _, _, icon_top = self.start_with(Continuous=1, ShowBalloonOnStartup=0)
         # (what changes while the rest stays held, what is let go afterwards)
         cases = [
             ("key let go", lambda: self.keyboard.key_up("F12"), "ctrl+shift"),
@@ -349,10 +437,13 @@ class HotKeyTest(HotKeyUser, MireloTestCase):
         for name, change, rest in cases:
             with self.subTest(name):
                 before = len(shot_files(self.folder))
+                observer = self.observe_series(icon_top)
+                held_from = time.monotonic()
                 self.keyboard.key_down(HOTKEY)
                 try:
                     time.sleep(scaled(HOLD_SECONDS))
                     change()
+                    held = time.monotonic() - held_from
                     # Let the files of the shots already taken be written.
                     time.sleep(scaled(STOPPED_WATCH_SECONDS))
                     stopped = len(shot_files(self.folder))
@@ -360,12 +451,15 @@ class HotKeyTest(HotKeyUser, MireloTestCase):
                     after = len(shot_files(self.folder))
                 finally:
                     self.keyboard.key_up(rest)
+                observer.stop()
                 self.assertEqual(after, stopped, "the series went on")
-                # The held key asked for shot after shot, numbered without a gap.
+                # The held key asked for shot after shot, never faster than the interval.
                 self.assertGreaterEqual(stopped - before, 3)
-                self.assertEqual(sorted(shot_files(self.folder)), list(range(stopped)))
-                # Give the program a moment to see every key up before the next hold.
+                self.assertLessEqual(stopped - before, held / DEFAULT_INTERVAL_SECONDS + 1)
+                self.assert_series_saved(observer, lambda: shot_files(self.folder))
+                # Give the program a moment to see every key up before the next press.
                 time.sleep(scaled(0.5))
+                self.assert_next_press_numbers_on()
         # Every shot of every series was written to its end.
         self.assertTrue(self.mirelo.stop())
         self.assertEqual(temporary_shots(self.folder), [])
@@ -405,10 +499,11 @@ class HotKeyTest(HotKeyUser, MireloTestCase):
     def test_ending_while_files_are_written_leaves_only_whole_files(self):
         # One encoder makes the shots queue up.
         self.start_helper("noise", *map(str, NOISE))
-        self.start_with(Continuous=1, EncoderThreads=1, ShowBalloonOnStartup=0)
+        _, _, icon_top = self.start_with(Continuous=1, EncoderThreads=1, ShowBalloonOnStartup=0)
         # Without the taskbar, where the tray icon flashes with every file.
         screen = self.screen.screenshot().crop(*NOISE)
 
+        observer = self.observe_series(icon_top)
         self.keyboard.key_down(HOTKEY)
         try:
             time.sleep(scaled(HOLD_SECONDS))
@@ -419,10 +514,12 @@ class HotKeyTest(HotKeyUser, MireloTestCase):
         finally:
             self.keyboard.key_up(HOTKEY)
         self.assertTrue(self.mirelo.wait_until_ended(60))
+        observer.stop(program_ends=True)
 
         shots = shot_files(self.folder)
         self.assertGreaterEqual(len(shots), 2)
-        self.assertEqual(sorted(shots), list(range(len(shots))))
+        # Ending with shots still to write loses none of them, the last one among them.
+        self.assert_series_saved(observer, shots)
         broken = [p.name for p in shots.values() if not is_whole_png(p)]
         self.assertEqual(broken, [])
         last = Image.load(shots[max(shots)])

@@ -20,7 +20,7 @@ from harness.registry import APP_KEY, COMPANY_KEY, SETTINGS_KEY  # noqa: E402
 from harness.session import SCREEN_HEIGHT, SCREEN_WIDTH  # noqa: E402
 from harness.testcase import MireloTestCase  # noqa: E402
 from harness.waits import wait_for  # noqa: E402
-from test_hotkey import HOTKEY, PNG_END, is_whole_png  # noqa: E402
+from test_hotkey import HOTKEY, PNG_END, SeriesObserver, is_whole_png  # noqa: E402
 from test_tray_menu import (  # noqa: E402
     SETTINGS, SETTINGS_TITLE, MenuUser, keep_picture, point_into, visible_windows,
     wait_for_window, window_texts)
@@ -99,11 +99,25 @@ class InstallTest(MenuUser, MireloTestCase):
         self.assertTrue(args, f"process {pid} has ended")
         return args[0]
 
-    def assert_whole_numbered_shots(self, folder):
-        """Only whole shots, numbered without a gap, and nothing else, not even the lock file."""
+    def observe_series(self, folder):
+        """Watches the series that the running program is about to shoot into folder."""
+        _, _, icon_top = self.screen.wait_for_tray_icon()
+        observer = SeriesObserver(self.screen, folder, icon_top)
+        observer.start()
+        self.addCleanup(observer.stop, True)
+        return observer
+
+    def assert_whole_numbered_shots(self, folder, observer):
+        """Only whole shots, numbered without a gap, and nothing else, not even the lock file;
+        every shot that showed while the series was written is among them, and no save-failed
+        notice rose while the program ran."""
+        observer.stop(program_ends=True)
         names = sorted(p.name for p in folder.iterdir())
         self.assertTrue(all(SHOT_NAME.match(n) for n in names), names)
-        self.assertEqual([int(n[-12:-4]) for n in names], list(range(len(names))))
+        numbers = [int(n[-12:-4]) for n in names]
+        self.assertEqual(numbers, list(range(len(names))))
+        self.assertEqual(observer.unsaved(numbers), [], "begun and never saved")
+        self.assertFalse(observer.error_balloon, "a save-failed notice rose")
         self.assertEqual([n for n in names if not is_whole_png(folder / n)], [])
 
     def sign_in(self):
@@ -230,6 +244,7 @@ class InstallTest(MenuUser, MireloTestCase):
         old = self.wait_for_program()
         folder = self.default_save_folder_unix()
 
+        observer = self.observe_series(folder)
         self.keyboard.key_down(HOTKEY)
         try:
             wait_for(lambda: len(list(folder.glob("mlo-*.png"))) >= 2, 30, 0.2,
@@ -243,7 +258,7 @@ class InstallTest(MenuUser, MireloTestCase):
         self.assertEqual(setup(), "ended 0")
         self.assertNotIn(old, self.mirelo.pids())
 
-        self.assert_whole_numbered_shots(folder)
+        self.assert_whole_numbered_shots(folder, observer)
 
         # The program file was replaced, and the new program runs and takes shots.
         self.assertNotEqual(program.stat().st_mtime, PLANTED_TIME)
@@ -267,6 +282,7 @@ class InstallTest(MenuUser, MireloTestCase):
 
         # A series held for longer than setup waits: the program, asked to end, waits for the
         # hotkey to be let go, and setup gives up.
+        observer = self.observe_series(shots)
         self.keyboard.key_down(HOTKEY)
         try:
             wait_for_files(shots, "mlo-*.png", 1, 15)
@@ -281,7 +297,7 @@ class InstallTest(MenuUser, MireloTestCase):
         new = self.wait_for_program(other_than=(old,))
         self.assertNotIn(old, self.mirelo.pids())
         self.assertEqual(self.program_path(new), portable)
-        self.assert_whole_numbered_shots(shots)
+        self.assert_whole_numbered_shots(shots, observer)
         self.take_a_shot()
         # Nothing was installed.
         self.assertFalse(self.session.to_unix(self.install_dir).exists())

@@ -117,17 +117,22 @@ class SaveFolderTest(HotKeyUser, MireloTestCase):
     def test_a_reader_opening_every_new_file_keeps_no_shot_from_its_name(self):
         log = self.scratch_folder("reader") / "opened.txt"
         self.start_helper("noise", *map(str, NOISE))
-        self.start_with(Continuous=1, ShowBalloonOnStartup=0)
+        _, _, icon_top = self.start_with(Continuous=1, ShowBalloonOnStartup=0)
         report = self.helper("reader", self.session.default_save_folder(), str(READER_HOLD_MS),
                              self.session.to_windows(log))
         self.assertEqual(report(30), "reading")
 
+        observer = self.observe_series(icon_top)
         self.keyboard.key_down(HOTKEY)
         try:
             wait_for(lambda: len(shot_files(self.folder)) >= READ_SHOTS, 60, 0.1,
                      f"{READ_SHOTS} shots")
         finally:
             self.keyboard.key_up(HOTKEY)
+        wait_for(lambda: not temporary_shots(self.folder), 60, 0.1, "the series' last shots")
+        observer.stop()
+        self.assert_series_saved(observer, lambda: shot_files(self.folder))
+        self.assert_next_press_numbers_on()
         self.assertTrue(self.mirelo.stop())
 
         shots = shot_files(self.folder)

@@ -38,6 +38,8 @@ class SessionEndTest(SettingsDialogUser, HotKeyUser, MireloTestCase):
         wait_until_closed(self.session, self.settings_window)
 
         self.mirelo.focus_desktop()
+        _, _, icon_top = self.screen.wait_for_tray_icon()
+        observer = self.observe_series(icon_top)
         self.keyboard.key_down(HOTKEY)
         try:
             wait_for_files(self.folder, "mlo-*.png", 1, 15)
@@ -47,10 +49,11 @@ class SessionEndTest(SettingsDialogUser, HotKeyUser, MireloTestCase):
         self.end_session()
 
         self.assertTrue(self.mirelo.wait_until_ended(), "the program outlived its session")
+        observer.stop(program_ends=True)
         self.assertFalse(self.registry.key_exists(APP_KEY), "the settings are still there")
         shots = shot_files(self.folder)
         self.assertGreaterEqual(len(shots), 1)
-        self.assertEqual(sorted(shots), list(range(len(shots))))
+        self.assert_series_saved(observer, shots)
         self.assertEqual([p.name for p in shots.values() if not is_whole_png(p)], [])
         self.assertEqual(self.lock_files(), [])
         self.assertEqual(temporary_shots(self.folder), [], "a shot was not finished")

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,9 @@ class LimitedSink : public ByteSink {
 
 TEST(CopyingSink, KeepsWhatTheSinkTookAndNothingOfAFileCutShort) {
     const std::vector<std::vector<uint8_t>> writes = {{1, 2, 3}, {}, {4}, {5, 6}};
+    // What the sink holds after each number of writes taken.
+    const std::vector<std::vector<uint8_t>> taken = {
+        {}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3, 4}, {1, 2, 3, 4, 5, 6}};
     struct Case {
         const char* name;
         int accepted;  // writes the sink takes
@@ -40,7 +44,9 @@ TEST(CopyingSink, KeepsWhatTheSinkTookAndNothingOfAFileCutShort) {
         {"all taken", 10, true},
         {"refused at the third", 2, true},
         {"refused at once", 0, true},
+        // The file is written all the same.
         {"no copy asked for", 10, false},
+        {"no copy asked for, refused at the third", 2, false},
     };
     for (const Case& c : cases) {
         LimitedSink sink(c.accepted);
@@ -50,12 +56,11 @@ TEST(CopyingSink, KeepsWhatTheSinkTookAndNothingOfAFileCutShort) {
         for (const auto& bytes : writes) {
             allWritten = copying.Write(bytes.data(), bytes.size()) && allWritten;
         }
+        const int sinkWrites = std::min(c.accepted, static_cast<int>(writes.size()));
         EXPECT_EQ(allWritten, c.accepted >= static_cast<int>(writes.size())) << c.name;
-        if (c.keepCopy && allWritten) {
-            EXPECT_EQ(copy, sink.Bytes) << c.name;
-            EXPECT_EQ(copy, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6})) << c.name;
-        } else {
-            EXPECT_TRUE(copy.empty()) << c.name;
+        EXPECT_EQ(sink.Bytes, taken[sinkWrites]) << c.name;
+        if (c.keepCopy) {
+            EXPECT_EQ(copy, allWritten ? taken.back() : std::vector<uint8_t>{}) << c.name;
         }
     }
 }

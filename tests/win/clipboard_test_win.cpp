@@ -233,32 +233,68 @@ class ClipboardHolder {
     std::atomic<bool> letGo_{false};
 };
 
-// The frame's attempts to open the clipboard, refused and granted; the calls go through.
+// The frame's attempts to open the clipboard, refused and granted, and the ticks of its retry
+// timer that it took, with the longest wait it asked of that timer: how long the frame tried,
+// counted in ticks, not in the time a loaded machine takes for them. The calls go through.
 class ClipboardAttempts {
   public:
-    explicit ClipboardAttempts(DWORD frameThread) : frameThread_(frameThread) { instance_ = this; }
+    // The ticks are seen by the frame's window procedure, put before the frame's own.
+    ClipboardAttempts(DWORD frameThread, HWND frameWindow)
+        : frameThread_(frameThread), frameWindow_(frameWindow) {
+        instance_ = this;
+        frameProcedure_ = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(
+            frameWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure)));
+    }
     ClipboardAttempts(const ClipboardAttempts&) = delete;
     ClipboardAttempts& operator=(const ClipboardAttempts&) = delete;
-    ~ClipboardAttempts() { instance_ = nullptr; }
+    ~ClipboardAttempts() {
+        ::SetWindowLongPtrW(frameWindow_, GWLP_WNDPROC,
+                            reinterpret_cast<LONG_PTR>(frameProcedure_));
+        instance_ = nullptr;
+    }
 
     int Refused() const { return refused_.load(); }
     int Granted() const { return granted_.load(); }
+    int RetryTicks() const { return retryTicks_.load(); }
+    UINT LongestRetryWait() const { return longestRetryWait_.load(); }
 
   private:
+    bool OnFrameThread() const { return ::GetCurrentThreadId() == frameThread_; }
+
     static BOOL WINAPI Count(HWND owner) {
         ClipboardAttempts* self = instance_;
-        const BOOL opened = self->hook_.Original()(owner);
-        if (::GetCurrentThreadId() == self->frameThread_) {
+        const BOOL opened = self->open_.Original()(owner);
+        if (self->OnFrameThread()) {
             ++(opened ? self->granted_ : self->refused_);
         }
         return opened;
     }
+    static UINT_PTR WINAPI SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
+        ClipboardAttempts* self = instance_;
+        if (self->OnFrameThread() && id == CLIPBOARD_RETRY_TIMER &&
+            elapse > self->longestRetryWait_.load()) {
+            self->longestRetryWait_.store(elapse);
+        }
+        return self->setTimer_.Original()(window, id, elapse, proc);
+    }
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        ClipboardAttempts* self = instance_;
+        if (message == WM_TIMER && wParam == CLIPBOARD_RETRY_TIMER) {
+            self->retryTicks_.fetch_add(1);
+        }
+        return ::CallWindowProcW(self->frameProcedure_, window, message, wParam, lParam);
+    }
 
     static inline ClipboardAttempts* instance_ = nullptr;
     DWORD frameThread_;
+    HWND frameWindow_;
+    WNDPROC frameProcedure_ = nullptr;
     std::atomic<int> refused_{0};
     std::atomic<int> granted_{0};
-    ImportHook<decltype(__imp_OpenClipboard)> hook_{__imp_OpenClipboard, &Count};
+    std::atomic<int> retryTicks_{0};
+    std::atomic<UINT> longestRetryWait_{0};
+    ImportHook<decltype(__imp_OpenClipboard)> open_{__imp_OpenClipboard, &Count};
+    ImportHook<decltype(__imp_SetTimer)> setTimer_{__imp_SetTimer, &SetTimer};
 };
 
 // Refuses the frame's placing of one clipboard format; every other call goes through.
@@ -505,7 +541,7 @@ TEST_F(ClipboardTest, AClipboardHeldOpenIsTriedAgainForAWhileThenANoticeShows) {
         FrameThread frame;
         ASSERT_TRUE(frame.Created());
         CMainFrame& mainFrame = *frame.Frame();
-        ClipboardAttempts attempts(frame.ThreadId());
+        ClipboardAttempts attempts(frame.ThreadId(), frame.Window());
         ASSERT_TRUE(PutText(SENTINEL));  // in place of the case before's shot
         const DWORD before = ::GetClipboardSequenceNumber();
         std::optional<ClipboardContent> content;
@@ -528,10 +564,15 @@ TEST_F(ClipboardTest, AClipboardHeldOpenIsTriedAgainForAWhileThenANoticeShows) {
             }
         }
         EXPECT_TRUE(PathExists(path)) << "the file is saved either way";
+        EXPECT_EQ(attempts.LongestRetryWait(), CLIPBOARD_RETRY_MILLISECONDS)
+            << "a tick of the retry timer is a tick of its own length";
         if (c.refusalsBeforeLettingGo == CLIPBOARD_ATTEMPTS) {
             WaitUntilTheFrameHasHandledTheJobs(frame, balloons, shown);
             EXPECT_EQ(attempts.Refused(), CLIPBOARD_ATTEMPTS);
             EXPECT_EQ(attempts.Granted(), 0) << "no attempt after the notice";
+            // Each attempt after the first waited for one tick of the retry timer, and the
+            // timer stopped with the last: the frame tried for that many ticks and no longer.
+            EXPECT_EQ(attempts.RetryTicks(), CLIPBOARD_ATTEMPTS - 1);
             EXPECT_EQ(::GetClipboardSequenceNumber(), before);
             content = ReadClipboard();
             ASSERT_TRUE(content.has_value());
@@ -544,6 +585,7 @@ TEST_F(ClipboardTest, AClipboardHeldOpenIsTriedAgainForAWhileThenANoticeShows) {
             EXPECT_EQ(attempts.Granted(), 1);
             EXPECT_LT(attempts.Refused(), CLIPBOARD_ATTEMPTS);
             WaitUntilTheFrameHasHandledTheJobs(frame, balloons, shown);
+            EXPECT_EQ(attempts.RetryTicks(), attempts.Refused()) << "one tick after each refusal";
             EXPECT_EQ(std::find(shown.begin(), shown.end(), CLIPBOARD_FAILED_TEXT), shown.end());
         }
     }

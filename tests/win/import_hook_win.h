@@ -18,6 +18,9 @@ extern "C" decltype(&::CreateThread) __imp_CreateThread;
 extern "C" decltype(&::FindFirstFileW) __imp_FindFirstFileW;
 extern "C" decltype(&::OpenClipboard) __imp_OpenClipboard;
 extern "C" decltype(&::SetClipboardData) __imp_SetClipboardData;
+extern "C" decltype(&::MoveFileExW) __imp_MoveFileExW;
+extern "C" decltype(&::GetTickCount64) __imp_GetTickCount64;
+extern "C" decltype(&::Sleep) __imp_Sleep;
 extern "C" decltype(&::SetTimer) __imp_SetTimer;
 
 template <class FunctionPointer>

@@ -1,7 +1,8 @@
 // How an encoder job's finished file reaches its shot name, in a real folder: renamed through
 // its own handle, which nobody else can use to hold or delete it meanwhile; a rename that is
 // refused tried again for a while, and where renaming an open file is not supported, made by
-// name; a foreign file under the temporary name left alone; a save folder longer than MAX_PATH.
+// name, the closed file kept from another instance's clean-up by its fresh times alone; a
+// foreign file under the temporary name left alone; a save folder longer than MAX_PATH.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,74 @@ class CommitRefusals {
     ImportHook<decltype(__imp_CloseHandle)> close_{__imp_CloseHandle, &Close};
 };
 
+// The retry span's clock, for every thread but the test's own: its time moves only when such a
+// thread pauses, by the pause it asks for, so that the tries of a span can be counted however
+// loaded the machine is.
+class RetryClock {
+  public:
+    RetryClock() { instance_ = this; }
+    RetryClock(const RetryClock&) = delete;
+    RetryClock& operator=(const RetryClock&) = delete;
+    ~RetryClock() { instance_ = nullptr; }
+
+    ULONGLONG Slept() const { return now_.load() - START; }
+    DWORD LastPause() const { return lastPause_.load(); }
+
+  private:
+    static ULONGLONG WINAPI Now() {
+        RetryClock* self = instance_;
+        if (::GetCurrentThreadId() == self->testThread_) {
+            return self->ticks_.Original()();
+        }
+        return self->now_.load();
+    }
+    static void WINAPI Pause(DWORD milliseconds) {
+        RetryClock* self = instance_;
+        if (::GetCurrentThreadId() == self->testThread_) {
+            self->sleep_.Original()(milliseconds);
+            return;
+        }
+        self->lastPause_.store(milliseconds);
+        self->now_.fetch_add(milliseconds);
+    }
+
+    static constexpr ULONGLONG START = 1000000;
+    static inline RetryClock* instance_ = nullptr;
+    const DWORD testThread_ = ::GetCurrentThreadId();
+    std::atomic<ULONGLONG> now_{START};
+    std::atomic<DWORD> lastPause_{0};
+    ImportHook<decltype(__imp_GetTickCount64)> ticks_{__imp_GetTickCount64, &Now};
+    ImportHook<decltype(__imp_Sleep)> sleep_{__imp_Sleep, &Pause};
+};
+
+// Holds every rename by name of the program until the gate opens, right before the call: a
+// finished file that its job has closed and not yet put under its shot name.
+class MoveGate {
+  public:
+    MoveGate() { instance_ = this; }
+    MoveGate(const MoveGate&) = delete;
+    MoveGate& operator=(const MoveGate&) = delete;
+    ~MoveGate() {
+        Open();
+        instance_ = nullptr;
+    }
+    void Open() { ::SetEvent(open_.Get()); }
+    int Waiting() const { return waiting_.load(); }
+
+  private:
+    static BOOL WINAPI Move(LPCWSTR from, LPCWSTR to, DWORD flags) {
+        MoveGate* self = instance_;
+        self->waiting_.fetch_add(1);
+        ::WaitForSingleObject(self->open_.Get(), INFINITE);
+        return self->hook_.Original()(from, to, flags);
+    }
+
+    static inline MoveGate* instance_ = nullptr;
+    fw::UniqueKernelHandle open_{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<int> waiting_{0};
+    ImportHook<decltype(__imp_MoveFileExW)> hook_{__imp_MoveFileExW, &Move};
+};
+
 class ShotCommitTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -304,18 +374,26 @@ TEST_F(ShotCommitTest, ARenameRefusedForAWhileIsTriedAgainAndNeverOverAnotherFil
         bool saved;
         int fewestTries;
         int mostTries;
+        bool wholeSpan;  // tried again until the retry span was over
     };
+    // A try at the start and one after each pause of the span.
+    constexpr int SPAN_TRIES = ShotFile::RENAME_RETRY_MS / ShotFile::RENAME_RETRY_PAUSE_MS + 1;
+    // Held for far more tries than the span has, and then let go: a program that tries on for
+    // longer, or without its pauses, saves the shot in the end, and the case ends either way.
+    constexpr int HELD_FAR_PAST_THE_SPAN = 10 * SPAN_TRIES;
     const Case cases[] = {
         {"held for a moment", ERROR_SHARING_VIOLATION, PASSING_REFUSALS, false, true,
-         PASSING_REFUSALS + 1, PASSING_REFUSALS + 1},
+         PASSING_REFUSALS + 1, PASSING_REFUSALS + 1, false},
         {"denied for a moment", ERROR_ACCESS_DENIED, PASSING_REFUSALS, false, true,
-         PASSING_REFUSALS + 1, PASSING_REFUSALS + 1},
+         PASSING_REFUSALS + 1, PASSING_REFUSALS + 1, false},
         // Tried again for the whole span, a try every few milliseconds, then given up.
-        {"held past the retries", ERROR_SHARING_VIOLATION, FOREVER, false, false, 10, FOREVER},
-        {"the name taken", ERROR_SUCCESS, 0, true, false, 1, 1},
+        {"held past the retries", ERROR_SHARING_VIOLATION, HELD_FAR_PAST_THE_SPAN, false, false, 10,
+         SPAN_TRIES, true},
+        {"the name taken", ERROR_SUCCESS, 0, true, false, 1, 1, false},
         // Where an open file cannot be renamed: closed, then renamed by its name.
-        {"not supported", ERROR_INVALID_PARAMETER, FOREVER, false, true, 1, 1},
-        {"not supported, the name taken", ERROR_INVALID_PARAMETER, FOREVER, true, false, 1, 1},
+        {"not supported", ERROR_INVALID_PARAMETER, FOREVER, false, true, 1, 1, false},
+        {"not supported, the name taken", ERROR_INVALID_PARAMETER, FOREVER, true, false, 1, 1,
+         false},
     };
     for (const Case& c : cases) {
         const std::wstring shot = scratch / L"retried.png";
@@ -326,15 +404,27 @@ TEST_F(ShotCommitTest, ARenameRefusedForAWhileIsTriedAgainAndNeverOverAnotherFil
             ASSERT_TRUE(::WriteFile(other.Get(), OTHERS, sizeof(OTHERS), &written, nullptr));
         }
         int tries = 0;
+        ULONGLONG slept = 0;
+        DWORD lastPause = 0;
         {
+            RetryClock clock;
             RenameRefusal refusal(c.error, c.refusals);
             Hand(shot);
             EXPECT_EQ(Reports(), std::vector<UINT>{c.saved ? WM_SHOT_SAVED : UINT{WM_APP_NOTICE}})
                 << c.name;
             tries = refusal.Tries();
+            slept = clock.Slept();
+            lastPause = clock.LastPause();
         }
         EXPECT_GE(tries, c.fewestTries) << c.name;
         EXPECT_LE(tries, c.mostTries) << c.name;
+        if (c.wholeSpan) {
+            // Given up at the first look past the span, not before and not later.
+            EXPECT_GE(slept, ShotFile::RENAME_RETRY_MS) << c.name;
+            EXPECT_LT(slept - lastPause, ShotFile::RENAME_RETRY_MS) << c.name;
+        } else {
+            EXPECT_EQ(slept, (tries - 1) * ULONGLONG{ShotFile::RENAME_RETRY_PAUSE_MS}) << c.name;
+        }
         const std::vector<unsigned char> bytes = ReadAll(shot);
         if (c.saved) {
             EXPECT_TRUE(bytes == reference) << c.name;
@@ -414,41 +504,70 @@ TEST_F(ShotCommitTest, RefusedStampsCostNoShotAndAFailedCloseIsAFailedSave) {
 }
 
 TEST_F(ShotCommitTest, AnotherInstancesCleanUpDuringACommitCannotDeleteTheShot) {
-    const std::wstring folder = scratch / L"shared";
-    UseFolder(folder);
-    ASSERT_TRUE(frame->PrepareSaveFolder());
-    const std::optional<uint64_t> seconds = PrefixSeconds(frame->FilePrefix);
-    ASSERT_TRUE(seconds.has_value());
-    const std::wstring shot = frame->NextShotPath(FORMAT_PNG);
-    const std::wstring temporary = shot + L".tmp";
-    {
-        FileTimeGate gate;
-        Hand(shot);
-        ASSERT_TRUE(WaitFor([&] { return gate.Waiting() == 1; }));
-
-        // The program itself moves on to another folder, which lets its lock in this one go
-        // while the job still finishes; then another instance comes to this folder, from a
-        // later second, so that it cannot take the same prefix.
-        UseFolder(scratch / L"elsewhere");
-        ASSERT_TRUE(frame->PrepareSaveFolder());
-        ASSERT_TRUE(WaitFor([&] { return NowUnixSeconds() > *seconds; }));
+    struct Case {
+        const char* name;
+        // Where an open file cannot be renamed, the finished file is closed and then renamed by
+        // its name: for that moment nothing but its recent times keeps it from a clean-up.
+        bool closedBeforeItsRename;
+    };
+    const Case cases[] = {
+        {"still open, before its stamp", false},
+        {"closed, before its rename by name", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring folder = scratch / (c.closedBeforeItsRename ? L"closed" : L"open");
         UseFolder(folder);
-        auto other = std::make_unique<TestFrame>();
-        ASSERT_TRUE(other->CreateWindowOnly());
-        ASSERT_TRUE(other->PrepareSaveFolder());
-        EXPECT_NE(other->FilePrefix, frame->FilePrefix);
-        EXPECT_TRUE(PathExists(temporary)) << "deleted by the other's preparation";
-        // The program's own way back to this folder, and a clean-up long after, when the file's
-        // age no longer keeps it.
         ASSERT_TRUE(frame->PrepareSaveFolder());
-        EXPECT_TRUE(PathExists(temporary)) << "deleted by the program's own return";
-        RemoveStaleShotFiles(folder, NowTicks() + AN_HOUR_TICKS);
-        EXPECT_TRUE(PathExists(temporary)) << "deleted by a clean-up an hour later";
-        other.reset();
+        const std::optional<uint64_t> seconds = PrefixSeconds(frame->FilePrefix);
+        ASSERT_TRUE(seconds.has_value());
+        const std::wstring shot = frame->NextShotPath(FORMAT_PNG);
+        const std::wstring temporary = shot + L".tmp";
+        {
+            std::optional<FileTimeGate> beforeStamp;
+            std::optional<RenameRefusal> unsupported;
+            std::optional<MoveGate> beforeRename;
+            if (c.closedBeforeItsRename) {
+                unsupported.emplace(ERROR_INVALID_PARAMETER, FOREVER);
+                beforeRename.emplace();
+            } else {
+                beforeStamp.emplace();
+            }
+            Hand(shot);
+            ASSERT_TRUE(WaitFor([&] {
+                return (beforeStamp ? beforeStamp->Waiting() : beforeRename->Waiting()) == 1;
+            }));
+
+            // The program itself moves on to another folder, which lets its lock in this one go
+            // while the job still finishes; then another instance comes to this folder, from a
+            // later second, so that it cannot take the same prefix.
+            UseFolder(scratch / L"elsewhere");
+            ASSERT_TRUE(frame->PrepareSaveFolder());
+            ASSERT_TRUE(WaitFor([&] { return NowUnixSeconds() > *seconds; }));
+            UseFolder(folder);
+            auto other = std::make_unique<TestFrame>();
+            ASSERT_TRUE(other->CreateWindowOnly());
+            ASSERT_TRUE(other->PrepareSaveFolder());
+            EXPECT_NE(other->FilePrefix, frame->FilePrefix);
+            EXPECT_TRUE(PathExists(temporary)) << "deleted by the other's preparation";
+            // The program's own way back to this folder, and one more clean-up now.
+            ASSERT_TRUE(frame->PrepareSaveFolder());
+            EXPECT_TRUE(PathExists(temporary)) << "deleted by the program's own return";
+            RemoveStaleShotFiles(folder, NowTicks());
+            EXPECT_TRUE(PathExists(temporary)) << "deleted by a clean-up";
+            if (!c.closedBeforeItsRename) {
+                // An open file is kept by its handle, even when its age no longer keeps it.
+                RemoveStaleShotFiles(folder, NowTicks() + AN_HOUR_TICKS);
+                EXPECT_TRUE(PathExists(temporary)) << "deleted by a clean-up an hour later";
+            }
+            other.reset();
+            // The job ends before its calls lose their hooks.
+            beforeStamp ? beforeStamp->Open() : beforeRename->Open();
+            EXPECT_EQ(Reports(), std::vector<UINT>{WM_SHOT_SAVED});
+        }
+        EXPECT_TRUE(ReadAll(shot) == reference);
+        EXPECT_FALSE(PathExists(temporary));
     }
-    EXPECT_EQ(Reports(), std::vector<UINT>{WM_SHOT_SAVED});
-    EXPECT_TRUE(ReadAll(shot) == reference);
-    EXPECT_FALSE(PathExists(temporary));
 }
 
 TEST_F(ShotCommitTest, AFileThatHasTheTemporaryNameAlreadyIsLeftAsItIs) {
