@@ -10,6 +10,7 @@
 
 #include "capture/bmdc_win.h"
 #include "capture/clipboard_ticket_win.h"
+#include "shots/save_folder_win.h"
 
 class CMainFrame;
 
@@ -18,6 +19,8 @@ struct EncodeJob {
     FILETIME CaptureTime{};
     const CLSID* EncoderClsid = nullptr;
     std::wstring Path;
+    // The prefix Path was numbered under, kept reserved until the job is deleted.
+    PrefixHold PrefixLock;
     ImagePtr Image;
     int32_t Beep = 0;
     // Set when the saved shot is to go to the clipboard; the job then reports it with its

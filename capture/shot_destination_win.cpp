@@ -55,7 +55,7 @@ bool CMainFrame::PrepareSaveFolder() {
     if (!reserved) {
         return fail();  // the prefixes tried were never reserved; none is published
     }
-    LockFile = std::move(reserved->LockFile);
+    LockFile = std::make_shared<const fw::UniqueFile>(std::move(reserved->LockFile));
 
     // The worker names files from these three; it must see all old or all new.
     {
@@ -68,8 +68,8 @@ bool CMainFrame::PrepareSaveFolder() {
     return true;
 }
 
-std::wstring CMainFrame::NextShotPath(int32_t format) {
+ShotName CMainFrame::NextShotName(int32_t format) {
     fw::ScopeLock lock(NamingLock);
     const int32_t number = ShotSequence.fetch_add(1) + 1;
-    return ShotFilePath(PreparedFolder, FilePrefix, number, format);
+    return {ShotFilePath(PreparedFolder, FilePrefix, number, format), LockFile};
 }

@@ -64,8 +64,7 @@ SaveFolderState MakeSaveFolder(const std::wstring& folder) {
     return MakeFolders(place) ? SaveFolderState::Made : SaveFolderState::Unusable;
 }
 
-std::optional<ReservedPrefix> ReservePrefix(const std::wstring& folder,
-                                            fw::UniqueFile previousLock) {
+std::optional<ReservedPrefix> ReservePrefix(const std::wstring& folder, PrefixHold previousLock) {
     const std::wstring place = FileSystemPath(folder);
     const uint64_t now = CurrentFileTimeTicks();
     // Before the previous lock goes, so that the files its jobs are still writing stay held;
@@ -74,7 +73,8 @@ std::optional<ReservedPrefix> ReservePrefix(const std::wstring& folder,
     RemoveStaleShotFiles(folder, now);
 
     const uint64_t seconds = UnixSecondsFromFileTime(now);
-    previousLock.Reset();
+    // Jobs named under it keep their holds: their prefix is not free again until they end.
+    previousLock.reset();
 
     ReservedPrefix reserved;
     for (int i = 0; i < PREFIX_TRIES && !reserved.LockFile && !place.empty(); ++i) {

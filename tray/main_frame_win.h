@@ -22,6 +22,7 @@
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "framework/window_win.h"
+#include "shots/save_folder_win.h"
 #include "tray/clipboard_choice.h"
 #include "tray/notice_throttle.h"
 #include "tray/shot_clipboard_win.h"
@@ -47,9 +48,11 @@ class CMainFrame : public fw::FrameWindow {
     // LockFile, ShotSequence and PreparedFolder are ready.
     bool PrepareSaveFolder();
 
-    // Builds the next shot path: takes the next sequence number and joins it with the
-    // prepared folder and prefix, all under NamingLock (capture/shot_destination_win.cpp).
-    std::wstring NextShotPath(int32_t format);
+    // Names the next shot: takes the next sequence number, joins it with the prepared folder
+    // and prefix and hands out a hold on the prefix's lock file, all under NamingLock
+    // (capture/shot_destination_win.cpp). The shot's job keeps the hold until its file is
+    // written or has failed.
+    ShotName NextShotName(int32_t format);
 
     // State shared with the worker threads.
     int32_t HotKeyRegistered = 0;
@@ -58,7 +61,7 @@ class CMainFrame : public fw::FrameWindow {
     int32_t CoverWindowOpen = 0;
     int32_t FolderPrepared = 0;
     std::wstring PreparedFolder;
-    fw::UniqueFile LockFile;
+    PrefixHold LockFile;
     std::wstring FilePrefix;
     std::atomic<int32_t> ShotSequence{0};
     fw::UniqueKernelHandle QuitEvent;
