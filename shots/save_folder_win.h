@@ -36,7 +36,7 @@ struct ShotName {
     PrefixHold Prefix;
 };
 
-// Removes what programs that died left in the folder, lets the caller's hold on the previous
-// reservation go and reserves the first free prefix from the current second on. Nothing when
-// none was free.
-std::optional<ReservedPrefix> ReservePrefix(const std::wstring& folder, PrefixHold previousLock);
+// Removes what programs that died left in the folder and reserves the first free prefix from the
+// current second on. Nothing when none was free. A prefix the caller still holds is not free,
+// nor are the files of its shots left over.
+std::optional<ReservedPrefix> ReservePrefix(const std::wstring& folder);

@@ -78,8 +78,9 @@ class CMainFrame : public fw::FrameWindow {
     std::atomic<int32_t> StartEventThreadEnded{1};
     CLSID PngEncoderClsid{};
     CLSID JpegEncoderClsid{};
-    // Guards PreparedFolder, FilePrefix and the reset of ShotSequence against the capture
-    // worker naming a file, so that it sees either the old or the new trio, never a mixture.
+    // Guards PreparedFolder, FilePrefix, LockFile and the reset of ShotSequence against the
+    // capture worker naming a file, so that it sees either the old or the new ones, never a
+    // mixture.
     fw::Mutex NamingLock;
 
   protected:

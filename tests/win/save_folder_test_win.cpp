@@ -205,13 +205,14 @@ TEST_F(SaveFolderTest, NoFreePrefixAmongAHundredFailsAndPublishesNothing) {
     UseFolder(full);
     EXPECT_FALSE(frame->PrepareSaveFolder());
     EXPECT_EQ(frame->FolderPrepared, 0);
-    EXPECT_FALSE(frame->LockFile);
     EXPECT_EQ(NamesIn(full).size(), TAKEN) << "no lock file of its own";
     EXPECT_EQ(Notices(), std::vector<WPARAM>{NOTICE_SAVE_FAILED});
     // None of the prefixes tried was reserved; the worker must not name a file with one.
     EXPECT_EQ(frame->FilePrefix, earlierPrefix);
     EXPECT_EQ(frame->PreparedFolder, earlier);
     EXPECT_EQ(frame->ShotSequence.load(), 0);
+    // And the earlier prefix, which the worker still numbers shots with, is reserved still.
+    EXPECT_TRUE(PathExists(JoinPath(earlier, earlierPrefix + L".tmp")));
 }
 
 TEST_F(SaveFolderTest, ARelativeFolderIsRefusedAndNothingIsMadeAnywhere) {
