@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <utility>
 
 #include "app/settings_host_win.h"
 #include "capture/bmdc_win.h"
@@ -76,8 +77,13 @@ unsigned CaptureThreadProc(void* engine) {
         auto job = std::make_unique<EncodeJob>();
         job->Owner = frame;
         ::GetSystemTimeAsFileTime(&job->CaptureTime);
-        // The number is taken now, so file numbers follow the order of capture.
-        job->Path = frame->NextShotPath(settings.Format);
+        // The number is taken now, so file numbers follow the order of capture. The job holds
+        // its prefix while it waits for an encoder: a folder changed meanwhile and changed back
+        // cannot take that prefix again and number from the files on disk, where this shot is
+        // not yet.
+        ShotName name = frame->NextShotName(settings.Format);
+        job->Path = std::move(name.Path);
+        job->PrefixLock = std::move(name.Prefix);
         job->Image = image;
         job->Beep = settings.Beep;
         job->Format = settings.Format;

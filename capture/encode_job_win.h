@@ -11,6 +11,7 @@
 #include "capture/bmdc_win.h"
 #include "capture/clipboard_ticket_win.h"
 #include "shots/shot_format.h"
+#include "shots/save_folder_win.h"
 
 class ShotEngine;
 
@@ -19,6 +20,8 @@ struct EncodeJob {
     FILETIME CaptureTime{};
     int32_t Format = FORMAT_PNG;  // FORMAT_JPEG, or PNG for every other value
     std::wstring Path;
+    // The prefix Path was numbered under, kept reserved until the job is deleted.
+    PrefixHold PrefixLock;
     ImagePtr Image;
     int32_t Beep = 0;
     // Set when the saved shot is to go to the clipboard; the job then reports it with its

@@ -50,15 +50,20 @@ bool ShotEngine::PrepareSaveFolder() {
         return true;
     }
 
-    std::optional<ReservedPrefix> reserved = ReservePrefix(folder, std::move(LockFile));
+    // The previous prefix stays reserved until the new one is published: until then the worker
+    // may still number shots with it, and the files of its jobs still being written stay held.
+    std::optional<ReservedPrefix> reserved = ReservePrefix(folder);
     if (!reserved) {
         return fail();  // the prefixes tried were never reserved; none is published
     }
-    LockFile = std::move(reserved->LockFile);
 
-    // The worker names files from these three; it must see all old or all new.
+    // The worker names files from these four; it must see all old or all new. The frame's hold
+    // on the previous prefix goes after the switch; the jobs named under it keep theirs.
+    PrefixHold previous;
     {
         fw::ScopeLock lock(NamingLock);
+        previous = std::exchange(
+            LockFile, std::make_shared<const fw::UniqueFile>(std::move(reserved->LockFile)));
         FilePrefix = reserved->Prefix;
         ShotSequence.store(reserved->HighestNumber);
         PreparedFolder = folder;
@@ -67,8 +72,8 @@ bool ShotEngine::PrepareSaveFolder() {
     return true;
 }
 
-std::wstring ShotEngine::NextShotPath(int32_t format) {
+ShotName ShotEngine::NextShotName(int32_t format) {
     fw::ScopeLock lock(NamingLock);
     const int32_t number = ShotSequence.fetch_add(1) + 1;
-    return ShotFilePath(PreparedFolder, FilePrefix, number, format);
+    return {ShotFilePath(PreparedFolder, FilePrefix, number, format), LockFile};
 }

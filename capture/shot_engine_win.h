@@ -16,6 +16,7 @@
 #include "capture/shot_requests_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
+#include "shots/save_folder_win.h"
 
 class ShotEngine {
   public:
@@ -33,13 +34,15 @@ class ShotEngine {
     // LockFile, ShotSequence and PreparedFolder are ready.
     bool PrepareSaveFolder();
 
-    // Builds the next shot path: takes the next sequence number and joins it with the
-    // prepared folder and prefix, all under NamingLock (capture/shot_destination_win.cpp).
-    std::wstring NextShotPath(int32_t format);
+    // Names the next shot: takes the next sequence number, joins it with the prepared folder
+    // and prefix and hands out a hold on the prefix's lock file, all under NamingLock
+    // (capture/shot_destination_win.cpp). The shot's job keeps the hold until its file is
+    // written or has failed.
+    ShotName NextShotName(int32_t format);
 
     int32_t FolderPrepared = 0;
     std::wstring PreparedFolder;
-    fw::UniqueFile LockFile;
+    PrefixHold LockFile;
     std::wstring FilePrefix;
     std::atomic<int32_t> ShotSequence{0};
     fw::UniqueKernelHandle QuitEvent;
@@ -55,8 +58,9 @@ class ShotEngine {
     std::atomic<int32_t> RunningEncoders{0};
     // The shots whose files the encoder jobs have made whole, until the frame takes them.
     SavedShots SavedShotQueue;
-    // Guards PreparedFolder, FilePrefix and the reset of ShotSequence against the capture
-    // worker naming a file, so that it sees either the old or the new trio, never a mixture.
+    // Guards PreparedFolder, FilePrefix, LockFile and the reset of ShotSequence against the
+    // capture worker naming a file, so that it sees either the old or the new ones, never a
+    // mixture.
     fw::Mutex NamingLock;
 
   private:

@@ -64,18 +64,14 @@ SaveFolderState MakeSaveFolder(const std::wstring& folder) {
     return MakeFolders(place) ? SaveFolderState::Made : SaveFolderState::Unusable;
 }
 
-std::optional<ReservedPrefix> ReservePrefix(const std::wstring& folder,
-                                            fw::UniqueFile previousLock) {
+std::optional<ReservedPrefix> ReservePrefix(const std::wstring& folder) {
     const std::wstring place = FileSystemPath(folder);
     const uint64_t now = CurrentFileTimeTicks();
-    // Before the previous lock goes, so that the files its jobs are still writing stay held;
-    // and before a prefix is reserved, since the leftovers of a program that died in this same
+    // Before a prefix is reserved, since the leftovers of a program that died in this same
     // second would otherwise look held by the lock that this one takes.
     RemoveStaleShotFiles(folder, now);
 
     const uint64_t seconds = UnixSecondsFromFileTime(now);
-    previousLock.Reset();
-
     ReservedPrefix reserved;
     for (int i = 0; i < PREFIX_TRIES && !reserved.LockFile && !place.empty(); ++i) {
         reserved.Prefix = ShotPrefix(seconds + static_cast<uint64_t>(i));

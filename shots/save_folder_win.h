@@ -5,6 +5,7 @@
 // hands the file system their long-path form (FileSystemPath).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,7 +24,19 @@ struct ReservedPrefix {
     int32_t HighestNumber = -1;  // of the prefix's names already in the folder; -1 for none
 };
 
-// Removes what programs that died left in the folder, lets the previous reservation go and
-// reserves the first free prefix from the current second on. Nothing when none was free.
-std::optional<ReservedPrefix> ReservePrefix(const std::wstring& folder,
-                                            fw::UniqueFile previousLock);
+// A prepared prefix's lock file, held by the frame while the prefix is the one it names shots
+// with, and by every job named under it until the job's file is written or has failed. While a
+// number of the prefix is out, its lock file stays, so no preparation (of this program or of
+// another) can take the prefix again and give that number out a second time.
+using PrefixHold = std::shared_ptr<const fw::UniqueFile>;
+
+// Where a shot goes: its path, and the hold on the prefix it was numbered under.
+struct ShotName {
+    std::wstring Path;
+    PrefixHold Prefix;
+};
+
+// Removes what programs that died left in the folder and reserves the first free prefix from the
+// current second on. Nothing when none was free. A prefix the caller still holds is not free,
+// nor are the files of its shots left over.
+std::optional<ReservedPrefix> ReservePrefix(const std::wstring& folder);

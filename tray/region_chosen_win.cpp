@@ -91,7 +91,9 @@ LRESULT CMainFrame::OnRegionChosen(WPARAM mode) {
     auto* job = new EncodeJob();
     job->Owner = this;
     job->CaptureTime = choice->CaptureTime;
-    job->Path = NextShotPath(values.SSFormat);
+    ShotName name = NextShotName(values.SSFormat);
+    job->Path = std::move(name.Path);
+    job->PrefixLock = std::move(name.Prefix);
     job->Image = std::move(image);
     // A region shot is a single shot: the continuous-mode silence does not apply.
     job->Beep = values.BeepOnSuccess;

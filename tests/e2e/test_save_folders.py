@@ -1,11 +1,14 @@
 """Save folders as users share, watch and name them: a second Mirelo in another Wine prefix, which
 cannot see the first one's open files, saving into the same folder while the first holds a
-series; a program that opens every new file of the folder the moment it can, as an indexer or a
-sync client does; and a save folder whose path is longer than Windows' MAX_PATH.
+series, and started again at once and seconds later; a program that opens every new file of the
+folder the moment it can, as an indexer or a sync client does; and a save folder whose path is
+longer than Windows' MAX_PATH.
 """
 
+import fcntl
 import shutil
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -25,9 +28,16 @@ from test_hotkey import (HOTKEY, NOISE, SHOT_NAME, TEMPORARY_SHOT_NAME, HotKeyUs
 SECOND_PREFIX_NAME = "wineprefix-second"
 # Starts of the second program while the first holds its series, and presses after each: every
 # start's first press prepares the folder, which runs the clean-up of what programs that died
-# left there.
-SECOND_STARTS = 2
+# left there. Each start after the first comes at once after the end of the one before (within
+# the same second on a fast machine, so that it may take its earlier prefix again), or once the
+# clock has passed the last one's prefix, so that it must take another.
+FIRST, AT_ONCE, SECONDS_APART = "first", "at once", "seconds apart"
+SECOND_PROGRAM_STARTS = (FIRST, AT_ONCE, SECONDS_APART, AT_ONCE)
 PRESSES_PER_START = 2
+# Seconds from a start seconds apart on that another program's locks hold, so that the start
+# after it, at once, finds that start's prefix free again as a start within the same second
+# would: far longer than the two starts take.
+LOCKED_SECONDS = 60
 # Shots of the first program's series before the second one presses.
 SERIES_UNDER_WAY = 2
 # How long the reader keeps each file open, as an indexer reading a file's head does.
@@ -54,6 +64,18 @@ class SaveFolderTest(HotKeyUser, MireloTestCase):
         self.addCleanup(shutil.rmtree, path, True)
         return path
 
+    def hold_locks(self, folder, first_seconds, count):
+        """Lock files for count seconds from first_seconds on, held as another Mirelo holds its
+        own (its first byte locked, which every Wine prefix sees) until the test ends; their
+        names."""
+        names = []
+        for seconds in range(first_seconds, first_seconds + count):
+            lock = open(Path(folder) / f"mlo-{seconds}-.tmp", "xb")
+            self.addCleanup(lock.close)
+            fcntl.lockf(lock, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 0)
+            names.append(Path(lock.name).name)
+        return names
+
     def test_two_wine_prefixes_saving_into_one_folder_lose_no_shot_of_either(self):
         folder = self.scratch_folder("shared")
         place = self.session.to_windows(folder)  # Z:, which both prefixes map to the root
@@ -73,31 +95,40 @@ class SaveFolderTest(HotKeyUser, MireloTestCase):
         # Random pixels keep every file of the series long in the writing.
         self.start_helper("noise", *map(str, NOISE))
         self.start_with(Continuous=1, SaveDirectory=place, ShowBalloonOnStartup=0)
-        other_mirelo.start()
-        other_screen.wait_for_tray_icon(names=("tray_normal",))
-        other_mirelo.focus_desktop()
-
         self.keyboard.key_down(HOTKEY)
+        others_locks = []
         try:
             wait_for(lambda: len(shot_files(folder)) >= SERIES_UNDER_WAY, 30, 0.1,
                      "the series to be under way")
             [series] = shots_by_prefix(folder)
 
             def others_shots():
-                return sum(len(numbers) for prefix, numbers in shots_by_prefix(folder).items()
-                           if prefix != series)
+                """{(prefix, number)} of the shots that are not the series'."""
+                return {(prefix, number) for prefix, numbers in shots_by_prefix(folder).items()
+                        if prefix != series for number in numbers}
 
-            for start in range(SECOND_STARTS):
-                if start > 0:
-                    other_mirelo.start()
-                    other_screen.wait_for_tray_icon(names=("tray_normal",))
-                    other_mirelo.focus_desktop()
-                for press in range(PRESSES_PER_START):
-                    before = others_shots()
+            starts = []  # the shots of each start of the second program, in their order
+            prefix_seconds = None
+            for how in SECOND_PROGRAM_STARTS:
+                if how == SECONDS_APART:
+                    wait_for(lambda: time.time() >= int(prefix_seconds) + 1, 30, 0.1,
+                             "the clock to pass the last start's second")
+                    # The first free prefix from now on is the same for this start and the
+                    # next, as for two starts within one second.
+                    others_locks = self.hold_locks(folder, int(time.time()), LOCKED_SECONDS)
+                before = others_shots()
+                other_mirelo.start()
+                other_screen.wait_for_tray_icon(names=("tray_normal",))
+                other_mirelo.focus_desktop()
+                for _ in range(PRESSES_PER_START):
+                    count = len(others_shots())
                     other_keyboard.key(HOTKEY)
-                    wait_for(lambda: others_shots() > before, 15, 0.1,
+                    wait_for(lambda: len(others_shots()) > count, 15, 0.1,
                              "the second program's shot")
                 self.assertTrue(other_mirelo.stop(), "the second program did not end")
+                made = sorted(others_shots() - before)
+                starts.append((how, made, before))
+                prefix_seconds = made[-1][0]
         finally:
             self.keyboard.key_up(HOTKEY)
         self.assertTrue(self.mirelo.stop())
@@ -105,14 +136,32 @@ class SaveFolderTest(HotKeyUser, MireloTestCase):
         shots = shots_by_prefix(folder)
         held = shots.pop(series)
         self.assertEqual(held, list(range(len(held))), "shots of the series were lost")
-        self.assertEqual(sorted(shots.values()),
-                         [list(range(PRESSES_PER_START))] * SECOND_STARTS,
-                         "shots of the second program were lost")
+        # A restart may take its earlier prefix again, when that is free at the moment it
+        # prepares the folder; it then numbers on after the shots already there. So each start
+        # saves one unbroken run of numbers under one prefix, from one past the highest number
+        # of that prefix already in the folder, and no name is ever given out twice.
+        for i, (how, made, before) in enumerate(starts):
+            with self.subTest(start=i, how=how):
+                self.assertEqual(len(made), PRESSES_PER_START, "a press saved no new shot")
+                prefixes = {prefix for prefix, _ in made}
+                self.assertEqual(len(prefixes), 1, f"one start, several prefixes: {made}")
+                [prefix] = prefixes
+                earlier = [number for p, number in before if p == prefix]
+                if how == SECONDS_APART:
+                    self.assertEqual(earlier, [], "a prefix of a second gone by was taken")
+                first = max(earlier, default=-1) + 1
+                self.assertEqual([number for _, number in made],
+                                 list(range(first, first + PRESSES_PER_START)),
+                                 "the start's numbers do not follow on")
+        self.assertEqual(sum(len(numbers) for numbers in shots.values()),
+                         len(SECOND_PROGRAM_STARTS) * PRESSES_PER_START,
+                         "shots of the second program were lost or overwritten")
         broken = [p.name for p in folder.iterdir() if SHOT_NAME.match(p.name) and
                   not is_whole_png(p)]
         self.assertEqual(broken, [])
         self.assertEqual(temporary_shots(folder), [])
-        self.assertEqual(sorted(folder.glob("mlo-*-.tmp")), [], "a lock file was left")
+        self.assertEqual(sorted(p.name for p in folder.glob("mlo-*-.tmp")), sorted(others_locks),
+                         "a lock file was left, or another program's was taken")
 
     def test_a_reader_opening_every_new_file_keeps_no_shot_from_its_name(self):
         log = self.scratch_folder("reader") / "opened.txt"

@@ -13,6 +13,8 @@
 
 #include "app/mirelo_app_win.h"
 #include "app/settings.h"
+#include "capture/capture_worker_win.h"
+#include "framework/thread_win.h"
 #include "shots/stale_shot_files_win.h"
 #include "tests/win/engine_test_frame_win.h"
 #include "tests/win/import_hook_win.h"
@@ -141,10 +143,10 @@ TEST_F(SaveFolderTest, NumberingGoesOnAfterTheHighestShotOfThePrefix) {
         ASSERT_LT(reserved, first + CANDIDATE_SECONDS) << c.name << ": the preparation was slow";
 
         EXPECT_EQ(frame->ShotSequence.load(), c.next - 1) << c.name;
-        EXPECT_EQ(frame->NextShotPath(FORMAT_PNG),
+        EXPECT_EQ(frame->NextShotName(FORMAT_PNG).Path,
                   folder + L"\\" + PrefixFor(reserved) + EightDigits(c.next) + L".png")
             << c.name;
-        EXPECT_EQ(frame->NextShotPath(FORMAT_JPEG),
+        EXPECT_EQ(frame->NextShotName(FORMAT_JPEG).Path,
                   folder + L"\\" + PrefixFor(reserved) + EightDigits(c.next + 1) + L".jpg")
             << c.name;
         EXPECT_EQ(frame->PreparedFolder, folder);
@@ -163,7 +165,7 @@ TEST_F(SaveFolderTest, ExistingLockFilesMoveThePrefixOn) {
 
     ASSERT_TRUE(frame->PrepareSaveFolder());
     EXPECT_EQ(frame->FilePrefix, PrefixFor(first + TAKEN));
-    EXPECT_TRUE(frame->LockFile.IsValid());
+    EXPECT_TRUE(frame->LockFile && frame->LockFile->IsValid());
     EXPECT_TRUE(PathExists(scratch / (PrefixFor(first + TAKEN) + L".tmp")));
     for (uint64_t s = first; s < first + TAKEN; ++s) {
         EXPECT_TRUE(PathExists(scratch / (PrefixFor(s) + L".tmp"))) << "others' locks stay";
@@ -189,7 +191,7 @@ TEST_F(SaveFolderTest, NoFreePrefixAmongAHundredFailsAndPublishesNothing) {
     const std::wstring earlier = scratch / L"earlier";
     UseFolder(earlier);
     ASSERT_TRUE(frame->PrepareSaveFolder());
-    frame->NextShotPath(FORMAT_PNG);
+    frame->NextShotName(FORMAT_PNG);
     const std::wstring earlierPrefix = frame->FilePrefix;
 
     const std::wstring full = scratch / L"full";
@@ -203,13 +205,14 @@ TEST_F(SaveFolderTest, NoFreePrefixAmongAHundredFailsAndPublishesNothing) {
     UseFolder(full);
     EXPECT_FALSE(frame->PrepareSaveFolder());
     EXPECT_EQ(frame->FolderPrepared, 0);
-    EXPECT_FALSE(frame->LockFile.IsValid());
     EXPECT_EQ(NamesIn(full).size(), TAKEN) << "no lock file of its own";
     EXPECT_EQ(Notices(), std::vector<WPARAM>{NOTICE_SAVE_FAILED});
     // None of the prefixes tried was reserved; the worker must not name a file with one.
     EXPECT_EQ(frame->FilePrefix, earlierPrefix);
     EXPECT_EQ(frame->PreparedFolder, earlier);
     EXPECT_EQ(frame->ShotSequence.load(), 0);
+    // And the earlier prefix, which the worker still numbers shots with, is reserved still.
+    EXPECT_TRUE(PathExists(JoinPath(earlier, earlierPrefix + L".tmp")));
 }
 
 TEST_F(SaveFolderTest, ARelativeFolderIsRefusedAndNothingIsMadeAnywhere) {
@@ -242,8 +245,8 @@ TEST_F(SaveFolderTest, AFolderThatWentAwayIsMadeAgainWithANewPrefixAndLock) {
     ASSERT_TRUE(frame->PrepareSaveFolder());
     const std::wstring oldPrefix = frame->FilePrefix;
     const uint64_t oldSeconds = ReservedSeconds();
-    frame->NextShotPath(FORMAT_PNG);
-    frame->NextShotPath(FORMAT_PNG);
+    frame->NextShotName(FORMAT_PNG);
+    frame->NextShotName(FORMAT_PNG);
     // The next prefix is taken from a later second, so that it differs from the old one.
     ASSERT_TRUE(WaitFor([&] { return NowUnixSeconds() > oldSeconds; }));
 
@@ -256,8 +259,8 @@ TEST_F(SaveFolderTest, AFolderThatWentAwayIsMadeAgainWithANewPrefixAndLock) {
     EXPECT_TRUE(IsFolder(folder));
     EXPECT_NE(frame->FilePrefix, oldPrefix);
     EXPECT_EQ(NamesIn(folder), std::vector<std::wstring>{frame->FilePrefix + L".tmp"});
-    EXPECT_TRUE(frame->LockFile.IsValid());
-    EXPECT_EQ(frame->NextShotPath(FORMAT_PNG),
+    EXPECT_TRUE(frame->LockFile && frame->LockFile->IsValid());
+    EXPECT_EQ(frame->NextShotName(FORMAT_PNG).Path,
               JoinPath(folder, frame->FilePrefix + L"00000000.png"))
         << "numbering starts from what the new folder holds";
     EXPECT_TRUE(Notices().empty());
@@ -296,15 +299,16 @@ TEST_F(SaveFolderTest, AMissingFolderIsMadeWithAllItsParents) {
 TEST_F(SaveFolderTest, APreparedFolderIsOnlyCheckedAgain) {
     ASSERT_TRUE(frame->PrepareSaveFolder());
     const std::wstring prefix = frame->FilePrefix;
-    const HANDLE lock = frame->LockFile.Get();
+    const HANDLE lock = frame->LockFile->Get();
     for (int n = 0; n < 3; ++n) {
-        EXPECT_EQ(frame->NextShotPath(FORMAT_PNG), scratch / (prefix + EightDigits(n) + L".png"));
+        EXPECT_EQ(frame->NextShotName(FORMAT_PNG).Path,
+                  scratch / (prefix + EightDigits(n) + L".png"));
     }
 
     ASSERT_TRUE(frame->PrepareSaveFolder());
     EXPECT_EQ(frame->FilePrefix, prefix);
-    EXPECT_EQ(frame->LockFile.Get(), lock);
-    EXPECT_EQ(frame->NextShotPath(FORMAT_PNG), scratch / (prefix + EightDigits(3) + L".png"))
+    EXPECT_EQ(frame->LockFile->Get(), lock);
+    EXPECT_EQ(frame->NextShotName(FORMAT_PNG).Path, scratch / (prefix + EightDigits(3) + L".png"))
         << "the numbering is not reset";
 }
 
@@ -313,8 +317,8 @@ TEST_F(SaveFolderTest, ANewFolderTakesANewPrefixAndDropsTheOldLock) {
     const std::wstring oldLock = scratch / (frame->FilePrefix + L".tmp");
     const uint64_t oldSeconds = ReservedSeconds();
     ASSERT_TRUE(PathExists(oldLock));
-    frame->NextShotPath(FORMAT_PNG);
-    frame->NextShotPath(FORMAT_PNG);
+    frame->NextShotName(FORMAT_PNG);
+    frame->NextShotName(FORMAT_PNG);
 
     // The new folder holds a lock of someone else for the old prefix and the next seconds,
     // and shots numbered up to 41 for every prefix that can be free.
@@ -336,8 +340,96 @@ TEST_F(SaveFolderTest, ANewFolderTakesANewPrefixAndDropsTheOldLock) {
     ASSERT_LT(reserved, oldSeconds + TAKEN + CANDIDATE_SECONDS) << "the preparation was slow";
     EXPECT_TRUE(PathExists(JoinPath(folder, frame->FilePrefix + L".tmp")));
     EXPECT_EQ(frame->PreparedFolder, folder);
-    EXPECT_EQ(frame->NextShotPath(FORMAT_PNG),
+    EXPECT_EQ(frame->NextShotName(FORMAT_PNG).Path,
               folder + L"\\" + frame->FilePrefix + EightDigits(42) + L".png");
+}
+
+// The frame's capture worker, running for the life of the object; it is stopped, and every
+// encoder it started has ended, before the frame goes.
+class RunningWorker {
+  public:
+    explicit RunningWorker(CMainFrame& frame) : frame_(frame) {
+        frame_.CaptureThreadEnded.store(0);
+        started_ = fw::BeginThread(CaptureThreadProc, &frame_, THREAD_PRIORITY_NORMAL);
+        if (!started_) {
+            frame_.CaptureThreadEnded.store(1);
+        }
+    }
+    RunningWorker(const RunningWorker&) = delete;
+    RunningWorker& operator=(const RunningWorker&) = delete;
+    ~RunningWorker() {
+        ::SetEvent(frame_.QuitEvent.Get());
+        EXPECT_TRUE(WaitFor([this] { return frame_.CaptureThreadEnded.load() != 0; }));
+        EXPECT_TRUE(WaitFor([this] { return frame_.RunningEncoders.load() == 0; }));
+    }
+    bool Started() const { return started_; }
+
+  private:
+    CMainFrame& frame_;
+    bool started_ = false;
+};
+
+TEST_F(SaveFolderTest, AFolderChangedAndChangedBackWhileAShotWaitsGivesNoNumberTwice) {
+    {
+        CMireloApp& app = App();
+        fw::ScopeLock lock(app.SettingsLock);
+        app.ScreenShotRange = RANGE_DESKTOP;
+        app.SSFormat = FORMAT_PNG;
+        app.CopyToClipboard = 0;
+    }
+    const std::wstring folder = scratch / L"a";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    // Another instance's locks on the coming seconds: both preparations of the folder then find
+    // the same first free prefix, however the clock moves on between them.
+    const uint64_t first = NowUnixSeconds();
+    for (uint64_t s = first; s < first + CANDIDATE_SECONDS; ++s) {
+        ASSERT_TRUE(MakeFile(JoinPath(folder, PrefixFor(s) + L".tmp")));
+    }
+    UseFolder(folder);
+    ASSERT_TRUE(frame->PrepareSaveFolder());
+    const std::wstring firstPrefix = frame->FilePrefix;
+
+    // The only encoder slot is busy, as with a long shot still being written: the worker names
+    // the next shot and waits with it.
+    ASSERT_EQ(::WaitForSingleObject(frame->EncoderSemaphore.Get(), 0), WAIT_OBJECT_0);
+    RunningWorker worker(*frame);
+    ASSERT_TRUE(worker.Started());
+    ::SetEvent(frame->CaptureRequestEvent.Get());
+    ASSERT_TRUE(WaitFor([this] { return frame->ShotSequence.load() == 0; }));
+
+    // The user picks another folder and comes back to this one.
+    UseFolder(scratch / L"b");
+    ASSERT_TRUE(frame->PrepareSaveFolder());
+    UseFolder(folder);
+    ASSERT_TRUE(frame->PrepareSaveFolder());
+
+    std::vector<Posted> reports;
+    auto reported = [&](size_t count) {
+        return WaitFor([&] {
+            for (const Posted& posted : TakePosted(frame->Handle())) {
+                reports.push_back(posted);
+            }
+            return reports.size() >= count && frame->RunningEncoders.load() == 0;
+        });
+    };
+    ::ReleaseSemaphore(frame->EncoderSemaphore.Get(), 1, nullptr);
+    ASSERT_TRUE(reported(1)) << "the waiting shot was never written";
+    ::SetEvent(frame->CaptureRequestEvent.Get());
+    ASSERT_TRUE(reported(2)) << "the next shot was never written";
+
+    std::vector<std::wstring> shots;
+    for (const std::wstring& name : NamesIn(folder)) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, L".png") == 0) {
+            shots.push_back(name);
+        }
+    }
+    EXPECT_EQ(shots.size(), 2u) << "one name was given out twice";
+    EXPECT_NE(std::find(shots.begin(), shots.end(), firstPrefix + L"00000000.png"), shots.end())
+        << "the waiting shot is not under the number it was given";
+    ASSERT_EQ(reports.size(), 2u);
+    for (const Posted& posted : reports) {
+        EXPECT_EQ(posted.message, WM_SHOT_SAVED) << "a shot failed: notice " << posted.wParam;
+    }
 }
 
 TEST_F(SaveFolderTest, ATrailingBackslashIsNotDoubled) {
@@ -347,7 +439,7 @@ TEST_F(SaveFolderTest, ATrailingBackslashIsNotDoubled) {
     ASSERT_TRUE(frame->PrepareSaveFolder());
     EXPECT_EQ(frame->PreparedFolder, folder);
     EXPECT_TRUE(PathExists(scratch / (frame->FilePrefix + L".tmp")));
-    EXPECT_EQ(frame->NextShotPath(FORMAT_JPEG), folder + frame->FilePrefix + L"00000000.jpg");
+    EXPECT_EQ(frame->NextShotName(FORMAT_JPEG).Path, folder + frame->FilePrefix + L"00000000.jpg");
 }
 
 TEST_F(SaveFolderTest, TheLockFileIsHiddenWhileHeldAndGoesWithTheFrame) {
@@ -536,7 +628,7 @@ TEST_F(SaveFolderTest, AFolderLongerThanMaxPathIsMadeUnderItsWholeNameAndServesE
         ASSERT_TRUE(other->CreateWindowOnly());
         ASSERT_TRUE(other->PrepareSaveFolder());
         EXPECT_NE(other->FilePrefix, frame->FilePrefix);
-        EXPECT_EQ(other->NextShotPath(FORMAT_PNG),
+        EXPECT_EQ(other->NextShotName(FORMAT_PNG).Path,
                   JoinPath(folder, other->FilePrefix + EightDigits(42) + L".png"));
 
         // And the clean-up.

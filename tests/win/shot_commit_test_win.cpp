@@ -521,7 +521,7 @@ TEST_F(ShotCommitTest, AnotherInstancesCleanUpDuringACommitCannotDeleteTheShot) 
         ASSERT_TRUE(frame->PrepareSaveFolder());
         const std::optional<uint64_t> seconds = PrefixSeconds(frame->FilePrefix);
         ASSERT_TRUE(seconds.has_value());
-        const std::wstring shot = frame->NextShotPath(FORMAT_PNG);
+        const std::wstring shot = frame->NextShotName(FORMAT_PNG).Path;
         const std::wstring temporary = shot + L".tmp";
         {
             std::optional<FileTimeGate> beforeStamp;
@@ -594,7 +594,8 @@ TEST_F(ShotCommitTest, AShotReachesItsNameInAFolderLongerThanMaxPath) {
     }
     UseFolder(folder);
     ASSERT_TRUE(frame->PrepareSaveFolder());
-    const std::wstring shots[] = {frame->NextShotPath(FORMAT_PNG), frame->NextShotPath(FORMAT_PNG)};
+    const std::wstring shots[] = {frame->NextShotName(FORMAT_PNG).Path,
+                                  frame->NextShotName(FORMAT_PNG).Path};
     for (const std::wstring& shot : shots) {
         ASSERT_GT(shot.size(), static_cast<size_t>(MAX_PATH));
         Hand(shot);
