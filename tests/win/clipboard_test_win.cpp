@@ -633,7 +633,7 @@ TEST_F(ClipboardTest, ARetryTimerThatCannotBeSetShowsTheNoticeAtOnce) {
     FrameThread frame;
     ASSERT_TRUE(frame.Created());
     CMainFrame& mainFrame = *frame.Frame();
-    ClipboardAttempts attempts(frame.ThreadId());
+    ClipboardAttempts attempts(frame.ThreadId(), frame.Window());
     RefusedRetryTimer timer;
     ASSERT_TRUE(PutText(SENTINEL));
     const DWORD before = ::GetClipboardSequenceNumber();

@@ -349,11 +349,8 @@ TEST_F(SaveFolderTest, ANewFolderTakesANewPrefixAndDropsTheOldLock) {
 class RunningWorker {
   public:
     explicit RunningWorker(CMainFrame& frame) : frame_(frame) {
-        frame_.CaptureThreadEnded.store(0);
-        started_ = fw::BeginThread(CaptureThreadProc, &frame_, THREAD_PRIORITY_NORMAL);
-        if (!started_) {
-            frame_.CaptureThreadEnded.store(1);
-        }
+        StartCaptureWorker(frame_);
+        started_ = frame_.CaptureThreadEnded.load() == 0;
     }
     RunningWorker(const RunningWorker&) = delete;
     RunningWorker& operator=(const RunningWorker&) = delete;
