@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "framework/sync_win.h"
-#include "shots/full_path.h"
+#include "shots/long_path.h"
 #include "shots/save_folder_win.h"
 #include "shots/shot_names.h"
 #include "tray/main_frame_win.h"
@@ -31,12 +31,15 @@ bool CMainFrame::PrepareSaveFolder() {
         return false;
     };
 
-    // A relative folder would depend on the current folder or drive of the moment; nothing is
-    // made or written for it.
-    if (!IsFullPath(folder)) {
+    // Read once, as the platform reads a plain path, and that one form is made, locked and
+    // written into (every shot's path reads the same way, name by name). A relative folder
+    // would depend on the current folder or drive of the moment, and a name that cannot be made
+    // as written would put the files elsewhere: nothing is made or written for either.
+    const std::wstring place = FileSystemPath(folder);
+    if (place.empty()) {
         return fail();
     }
-    switch (MakeSaveFolder(folder)) {
+    switch (MakeSaveFolder(place)) {
         case SaveFolderState::Unusable:
             return fail();
         case SaveFolderState::Made:
@@ -51,7 +54,7 @@ bool CMainFrame::PrepareSaveFolder() {
         return true;
     }
 
-    std::optional<ReservedPrefix> reserved = ReservePrefix(folder, std::move(LockFile));
+    std::optional<ReservedPrefix> reserved = ReservePrefix(place, std::move(LockFile));
     if (!reserved) {
         return fail();  // the prefixes tried were never reserved; none is published
     }
