@@ -15,6 +15,7 @@ extern "C" decltype(&::SetFileInformationByHandle) __imp_SetFileInformationByHan
 extern "C" decltype(&::CreateThread) __imp_CreateThread;
 extern "C" decltype(&::FindFirstFileW) __imp_FindFirstFileW;
 extern "C" decltype(&::OpenClipboard) __imp_OpenClipboard;
+extern "C" decltype(&::ShellExecuteExW) __imp_ShellExecuteExW;
 
 template <class FunctionPointer>
 class ImportHook {
