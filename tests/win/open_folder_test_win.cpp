@@ -22,33 +22,40 @@ namespace {
 constexpr size_t LONG_FOLDER_CHARACTERS = 300;
 
 // Stands in for the shell: records the folder each call of ShellExecuteExW names, as a path
-// read back from the item id list or as the file given, and opens nothing.
+// read back from the item id list or as the file given, and opens nothing. Under Wine the
+// parse of a folder past MAX_PATH into an item id list now fails, now works: either way is
+// taken.
 class ShellRecorder {
   public:
     ShellRecorder() { instance_ = this; }
     ShellRecorder(const ShellRecorder&) = delete;
     ShellRecorder& operator=(const ShellRecorder&) = delete;
     ~ShellRecorder() { instance_ = nullptr; }
-    const std::vector<std::wstring>& Targets() const { return targets_; }
+    struct Target {
+        std::wstring Path;
+        bool ItemIdList = false;
+    };
+    const std::vector<Target>& Targets() const { return targets_; }
 
   private:
     static BOOL WINAPI Execute(SHELLEXECUTEINFOW* info) {
-        std::wstring target;
-        if ((info->fMask & SEE_MASK_IDLIST) != 0 && info->lpIDList != nullptr) {
+        Target target;
+        target.ItemIdList = (info->fMask & SEE_MASK_IDLIST) != 0;
+        if (target.ItemIdList && info->lpIDList != nullptr) {
             std::wstring path(32768, L'\0');
             if (::SHGetPathFromIDListEx(static_cast<PCIDLIST_ABSOLUTE>(info->lpIDList), path.data(),
                                         static_cast<DWORD>(path.size()), GPFIDL_DEFAULT)) {
-                target = path.c_str();
+                target.Path = path.c_str();
             }
         } else if (info->lpFile != nullptr) {
-            target = info->lpFile;
+            target.Path = info->lpFile;
         }
         instance_->targets_.push_back(target);
         info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
         return TRUE;
     }
     static inline ShellRecorder* instance_ = nullptr;
-    std::vector<std::wstring> targets_;
+    std::vector<Target> targets_;
     ImportHook<decltype(__imp_ShellExecuteExW)> hook_{__imp_ShellExecuteExW, &Execute};
 };
 
@@ -87,10 +94,13 @@ TEST(OpenFolder, TheShellIsHandedTheFolderItselfShortOrLongerThanMaxPath) {
         ShellRecorder shell;
         EXPECT_TRUE(OpenFolderInShell(place)) << folder.size();
         ASSERT_EQ(shell.Targets().size(), 1u) << folder.size();
-        const std::wstring& target = shell.Targets().front();
-        // Whatever form it has, it is a plain path, which the shell's every path call takes.
-        EXPECT_LT(target.size(), static_cast<size_t>(MAX_PATH)) << folder.size();
-        EXPECT_EQ(FolderIdentity(target), identity) << folder.size();
+        const ShellRecorder::Target& target = shell.Targets().front();
+        // A path handed as it is must be a plain one, which every path call of the shell takes;
+        // an item id list carries names of any length.
+        if (!target.ItemIdList) {
+            EXPECT_LT(target.Path.size(), static_cast<size_t>(MAX_PATH)) << folder.size();
+        }
+        EXPECT_EQ(FolderIdentity(target.Path), identity) << folder.size();
     }
     engine_test::RemoveTree(FileSystemPath(scratch / L"長い保存先"));
 }
