@@ -245,7 +245,8 @@ class SaveFolderTest(HotKeyUser, MireloTestCase):
                 if old and not held and program_would_leave(path.name, content):
                     self.assertFalse(path.exists())
                 else:
-                    self.assertEqual(path.read_bytes(), LOOK_ALIKE_CONTENTS[content])
+                    self.assertEqual(path.read_bytes() if path.exists() else "deleted",
+                                     LOOK_ALIKE_CONTENTS[content])
         self.assertEqual([p.name for p in own if p.exists()], [])
 
     def test_a_save_folder_with_trailing_dots_or_spaces_takes_every_shot_or_none_is_made(self):
