@@ -8,7 +8,7 @@
 #include "capture/frame_messages.h"
 #include "capture/shot_engine_win.h"
 #include "framework/sync_win.h"
-#include "shots/full_path.h"
+#include "shots/long_path.h"
 #include "shots/save_folder_win.h"
 #include "shots/shot_names.h"
 
@@ -30,12 +30,15 @@ bool ShotEngine::PrepareSaveFolder() {
         return false;
     };
 
-    // A relative folder would depend on the current folder or drive of the moment; nothing is
-    // made or written for it.
-    if (!IsFullPath(folder)) {
+    // Read once, as the platform reads a plain path, and that one form is made, locked and
+    // written into (every shot's path reads the same way, name by name). A relative folder
+    // would depend on the current folder or drive of the moment, and a name that cannot be made
+    // as written would put the files elsewhere: nothing is made or written for either.
+    const std::wstring place = FileSystemPath(folder);
+    if (place.empty()) {
         return fail();
     }
-    switch (MakeSaveFolder(folder)) {
+    switch (MakeSaveFolder(place)) {
         case SaveFolderState::Unusable:
             return fail();
         case SaveFolderState::Made:
@@ -52,7 +55,7 @@ bool ShotEngine::PrepareSaveFolder() {
 
     // The previous prefix stays reserved until the new one is published: until then the worker
     // may still number shots with it, and the files of its jobs still being written stay held.
-    std::optional<ReservedPrefix> reserved = ReservePrefix(folder);
+    std::optional<ReservedPrefix> reserved = ReservePrefix(place);
     if (!reserved) {
         return fail();  // the prefixes tried were never reserved; none is published
     }

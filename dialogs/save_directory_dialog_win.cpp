@@ -14,7 +14,7 @@
 #include "resources/resource.h"
 #include "shots/full_path.h"
 #include "shots/join_path.h"
-#include "shots/long_path_win.h"
+#include "shots/long_path.h"
 #include "shots/save_folder_win.h"
 
 namespace {

@@ -11,11 +11,11 @@
 
 #include "encode/adler32_join.h"
 #include "encode/band_split.h"
+#include "encode/image_signatures.h"
 #include "encode/output_buffer.h"
 
 namespace {
 
-constexpr uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t IHDR_BYTES = 13;
 constexpr uint8_t BIT_DEPTH = 8;
 constexpr uint8_t COLOUR_TYPE_RGB = 2;
@@ -416,7 +416,7 @@ bool WriteWhole(const PixelRows& pixels, int bands, BandRunner& runner, ByteSink
     // Compression, filter method and interlace stay 0: deflate, adaptive filters, none.
 
     ChunkWriter chunks(sink);
-    if (!sink.Write(PNG_SIGNATURE, sizeof(PNG_SIGNATURE)) ||
+    if (!sink.Write(PNG_SIGNATURE.data(), PNG_SIGNATURE.size()) ||
         !chunks.Write("IHDR", header, sizeof(header))) {
         return false;
     }

@@ -2,6 +2,8 @@
 // Move-only owners for every kind of Windows handle the program holds.
 
 #include <windows.h>
+#include <objbase.h>
+#include <shtypes.h>
 
 #include <utility>
 
@@ -99,6 +101,14 @@ struct GlobalMemoryTraits {
     static void Close(Handle h) { ::GlobalFree(h); }
 };
 
+// Memory that a COM or shell call hands over, an item id list among them.
+template <class T>
+struct CoTaskMemoryTraits {
+    using Handle = T;
+    static Handle Invalid() { return nullptr; }
+    static void Close(Handle h) { ::CoTaskMemFree(h); }
+};
+
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
@@ -111,5 +121,6 @@ using UniqueCreatedDc = UniqueHandle<CreatedDcTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
 using UniqueMenu = UniqueHandle<MenuTraits>;
 using UniqueGlobal = UniqueHandle<GlobalMemoryTraits>;
+using UniqueItemIdList = UniqueHandle<CoTaskMemoryTraits<PIDLIST_ABSOLUTE>>;
 
 }  // namespace fw

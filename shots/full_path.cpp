@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr std::wstring_view LONG_PATH_PREFIX = L"\\\\?\\";
-constexpr std::wstring_view LONG_UNC_PREFIX = L"UNC\\";
-
 // Windows takes a slash for a backslash everywhere but after the long-path prefix, where the
 // rest of the path is handed on untouched.
 bool IsSeparator(wchar_t c, bool slashToo) {
@@ -50,11 +47,10 @@ bool StartsWithServerAndShare(std::wstring_view text, bool slashToo) {
 bool IsFullPath(const std::wstring& path) {
     const std::wstring_view text(path);
     if (text.substr(0, LONG_PATH_PREFIX.size()) == LONG_PATH_PREFIX) {
-        const std::wstring_view rest = text.substr(LONG_PATH_PREFIX.size());
-        if (StartsWithIgnoringCase(rest, LONG_UNC_PREFIX)) {
-            return StartsWithServerAndShare(rest.substr(LONG_UNC_PREFIX.size()), false);
+        if (StartsWithIgnoringCase(text, LONG_UNC_PREFIX)) {
+            return StartsWithServerAndShare(text.substr(LONG_UNC_PREFIX.size()), false);
         }
-        return StartsWithDriveRoot(rest, false);
+        return StartsWithDriveRoot(text.substr(LONG_PATH_PREFIX.size()), false);
     }
     if (StartsWithDriveRoot(text, true)) {
         return true;

@@ -19,3 +19,8 @@ fw::UniqueFile CreateLockFile(const std::wstring& path);
 // Whether a program holds the byte of a lock file opened by the caller for reading: false only
 // when the lock could be taken (and it is let go again at once).
 bool IsLockFileLocked(HANDLE lockFile);
+
+// Whether a file opened by the caller (with FILE_READ_ATTRIBUTES) under a lock file's name is
+// one that CreateLockFile makes: empty, hidden, and with no attribute that it never gives.
+// Anything else is another program's file, which the program leaves alone.
+bool IsLockFileMade(HANDLE file);

@@ -1,14 +1,13 @@
 #include "shots/long_path.h"
 
+#include <optional>
 #include <string_view>
 
+#include "shots/normal_path.h"
 #include "shots/path_prefix.h"
 
 namespace {
 
-constexpr std::wstring_view LONG_PATH_PREFIX = L"\\\\?\\";
-constexpr std::wstring_view LONG_UNC_PREFIX = L"\\\\?\\UNC\\";
-constexpr std::wstring_view UNC_START = L"\\\\";
 // Parts of the root after the prefix: the drive, or the server and the share.
 constexpr int DRIVE_ROOT_PARTS = 1;
 constexpr int UNC_ROOT_PARTS = 2;
@@ -20,8 +19,8 @@ std::wstring WithLongPathPrefix(const std::wstring& normalisedFullPath) {
     if (path.starts_with(LONG_PATH_PREFIX)) {
         return normalisedFullPath;
     }
-    if (path.starts_with(UNC_START)) {
-        return std::wstring(LONG_UNC_PREFIX) + std::wstring(path.substr(UNC_START.size()));
+    if (path.starts_with(UNC_PREFIX)) {
+        return std::wstring(LONG_UNC_PREFIX) + std::wstring(path.substr(UNC_PREFIX.size()));
     }
     return std::wstring(LONG_PATH_PREFIX) + normalisedFullPath;
 }
@@ -53,4 +52,24 @@ std::vector<std::wstring> FoldersBelowRoot(const std::wstring& longPath) {
         at = end + 1;
     }
     return folders;
+}
+
+std::wstring FileSystemPath(const std::wstring& fullPath) {
+    const std::optional<std::wstring> normalised = NormalisedFullPath(fullPath);
+    if (!normalised) {
+        return {};
+    }
+    std::wstring path = WithLongPathPrefix(*normalised);
+    return path.size() <= LONGEST_LONG_PATH ? path : std::wstring();
+}
+
+std::wstring WithoutLongPathPrefix(const std::wstring& longPath) {
+    const std::wstring_view path(longPath);
+    if (StartsWithIgnoringCase(path, LONG_UNC_PREFIX)) {
+        return std::wstring(UNC_PREFIX) + std::wstring(path.substr(LONG_UNC_PREFIX.size()));
+    }
+    if (path.starts_with(LONG_PATH_PREFIX)) {
+        return std::wstring(path.substr(LONG_PATH_PREFIX.size()));
+    }
+    return longPath;
 }

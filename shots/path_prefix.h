@@ -1,8 +1,16 @@
 #pragma once
-// Prefixes of paths compared as the file system compares them: the long-path and UNC markers
+// The markers that open the long-path and UNC forms of a path, named once for every file that
+// reads or writes them, and their comparison as the file system makes it: the markers
 // ("\\?\UNC\") are matched whatever the case of their ASCII letters.
 
 #include <string_view>
+
+// Before a drive path in the long-path form: "\\?\C:\shots".
+constexpr std::wstring_view LONG_PATH_PREFIX = L"\\\\?\\";
+// In place of the two backslashes of a UNC path in the long-path form: "\\?\UNC\server\share".
+constexpr std::wstring_view LONG_UNC_PREFIX = L"\\\\?\\UNC\\";
+// What a plain UNC path begins with: "\\server\share".
+constexpr std::wstring_view UNC_PREFIX = L"\\\\";
 
 inline bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view start) {
     if (text.size() < start.size()) {

@@ -8,7 +8,6 @@
 #include "framework/file_system_win.h"
 #include "shots/lock_file_win.h"
 #include "shots/long_path.h"
-#include "shots/long_path_win.h"
 #include "shots/shot_names.h"
 #include "shots/stale_shot_files_win.h"
 

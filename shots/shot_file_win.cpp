@@ -5,7 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "shots/long_path_win.h"
+#include "shots/delete_by_handle_win.h"
+#include "shots/long_path.h"
 #include "shots/shot_names.h"
 
 namespace {
@@ -79,11 +80,7 @@ ShotFile::~ShotFile() {
         return;  // the shot, or a file that some other program made under the temporary name
     }
     if (file_) {
-        // Marked through the handle, so it is this very file that goes when the handle closes.
-        FILE_DISPOSITION_INFO disposition{};
-        disposition.DeleteFile = TRUE;
-        if (::SetFileInformationByHandle(file_.Get(), FileDispositionInfo, &disposition,
-                                         sizeof(disposition))) {
+        if (MarkForDeletion(file_.Get())) {
             return;
         }
         file_.Reset();

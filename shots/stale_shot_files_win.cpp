@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "framework/unique_handle_win.h"
+#include "shots/delete_by_handle_win.h"
 #include "shots/in_flight.h"
 #include "shots/join_path.h"
+#include "shots/leftover_content.h"
 #include "shots/lock_file_win.h"
-#include "shots/long_path_win.h"
+#include "shots/long_path.h"
 #include "shots/shot_names.h"
 
 namespace {
@@ -43,14 +45,6 @@ bool IsOld(HANDLE file, uint64_t nowTicks) {
     return newest && !MayBeInFlight(*newest, nowTicks);
 }
 
-// Marked through the handle, so that the file judged is the one that goes when it is closed.
-bool MarkForDeletion(HANDLE file) {
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
-                                        sizeof(disposition)) != FALSE;
-}
-
 // A prefix's lock file as the clean-up finds it.
 struct LockLook {
     bool Held = true;
@@ -71,7 +65,10 @@ LockLook LookAtLock(const std::wstring& lockPath, uint64_t nowTicks) {
         look.Held = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
         return look;
     }
-    if (IsLockFileLocked(file.Get()) || !IsOld(file.Get(), nowTicks)) {
+    // Another program's file under a lock file's name reserves the prefix all the same, as a
+    // lock would, and is never removed.
+    if (!IsLockFileMade(file.Get()) || IsLockFileLocked(file.Get()) ||
+        !IsOld(file.Get(), nowTicks)) {
         return look;
     }
     look.Held = false;
@@ -79,12 +76,28 @@ LockLook LookAtLock(const std::wstring& lockPath, uint64_t nowTicks) {
     return look;
 }
 
-// Removes a temporary shot file that nothing writes any more; false when it stays.
-bool RemoveIfStale(const std::wstring& path, uint64_t nowTicks) {
-    fw::UniqueFile file(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, SHARE_ALL,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                                      nullptr));
-    return file && IsOld(file.Get(), nowTicks) && MarkForDeletion(file.Get());
+// Whether the open temporary shot file holds what the program's writer puts into one: read
+// through the handle that will remove it, so that the file judged is the file removed.
+bool HoldsTheProgramsShot(HANDLE file, const std::wstring& name) {
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof(basic)) ||
+        (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return false;
+    }
+    uint8_t first[LEFTOVER_BYTES_LOOKED_AT] = {};
+    DWORD read = 0;
+    return ::ReadFile(file, first, sizeof(first), &read, nullptr) &&
+           LooksWrittenByTheProgram(FormatOfTemporaryShotName(name), first, read);
+}
+
+// Removes a temporary shot file that nothing writes any more and that the program wrote;
+// false when it stays.
+bool RemoveIfStale(const std::wstring& folder, const std::wstring& name, uint64_t nowTicks) {
+    fw::UniqueFile file(::CreateFileW(
+        JoinPath(folder, name).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_READ_DATA, SHARE_ALL,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return file && IsOld(file.Get(), nowTicks) && HoldsTheProgramsShot(file.Get(), name) &&
+           MarkForDeletion(file.Get());
 }
 
 struct Leftovers {
@@ -135,7 +148,7 @@ void RemoveStaleShotFiles(const std::wstring& folder, uint64_t nowTicks) {
         }
         bool allGone = true;
         for (const std::wstring& name : leftovers.Shots) {
-            allGone = RemoveIfStale(JoinPath(place, name), nowTicks) && allGone;
+            allGone = RemoveIfStale(place, name, nowTicks) && allGone;
         }
         // The lock goes last, and only with every shot of its prefix: one left may be a shot in
         // flight of a holder whose byte lock the file system does not show.

@@ -1,5 +1,4 @@
 #include <windows.h>
-#include <shellapi.h>
 
 #include <atomic>
 #include <cstdint>
@@ -11,9 +10,10 @@
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "resources/resource.h"
-#include "shots/full_path.h"
+#include "shots/long_path.h"
 #include "tray/command_ui_win.h"
 #include "tray/main_frame_win.h"
+#include "tray/open_folder_win.h"
 #include "tray/menu_state.h"
 #include "tray/messages.h"
 #include "tray/skip_recursive_object.h"
@@ -29,10 +29,12 @@ constexpr UINT TRAY_MENU_FLAGS = TPM_BOTTOMALIGN | TPM_RIGHTALIGN | TPM_RIGHTBUT
 std::atomic<int32_t> settingsCommandDepth{0};
 std::atomic<int32_t> exitCommandDepth{0};
 
-// The folder that shots go to, as the shell should open it: a relative setting names no save
-// folder (nothing is ever saved there), only whatever the current folder happens to be.
-bool IsOpenableSaveFolder(const std::wstring& folder) {
-    return IsFullPath(folder) && fw::IsExistingFolder(folder);
+// The folder that shots go to, in the form they are written in, whatever its length: a
+// relative setting names no save folder (nothing is ever saved there), only whatever the
+// current folder happens to be. Empty when there is no such folder.
+std::wstring OpenableSaveFolder(const std::wstring& folder) {
+    std::wstring place = FileSystemPath(folder);
+    return !place.empty() && fw::IsExistingFolder(place) ? place : std::wstring();
 }
 
 MenuStateInput CurrentMenuInput(const Settings& values) {
@@ -42,7 +44,7 @@ MenuStateInput CurrentMenuInput(const Settings& values) {
     input.SetRangeOnNextHotKey = values.SetRangeOnNextHotKey != 0;
     input.Continuous = values.Continuous != 0;
     input.CopyToClipboard = values.CopyToClipboard != 0;
-    input.SaveFolderIsDirectory = IsOpenableSaveFolder(values.SaveDirectory);
+    input.SaveFolderIsDirectory = !OpenableSaveFolder(values.SaveDirectory).empty();
     return input;
 }
 
@@ -168,11 +170,10 @@ void CMainFrame::OnOpenSaveFolder() {
     // The menu item was enabled for a folder when the menu opened; by the click the path may
     // have become a file or a program, which the shell would open or run. Only a folder is
     // handed on.
-    const std::wstring folder = SharedSettings().Values().SaveDirectory;
-    if (!IsOpenableSaveFolder(folder)) {
-        return;
+    const std::wstring place = OpenableSaveFolder(SharedSettings().Values().SaveDirectory);
+    if (!place.empty()) {
+        OpenFolderInShell(place);
     }
-    ::ShellExecuteW(nullptr, nullptr, folder.c_str(), nullptr, nullptr, SW_SHOW);
 }
 
 void CMainFrame::OnSettings() {

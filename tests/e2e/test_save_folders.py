@@ -1,11 +1,13 @@
 """Save folders as users share, watch and name them: a second Mirelo in another Wine prefix, which
 cannot see the first one's open files, saving into the same folder while the first holds a
 series, and started again at once and seconds later; a program that opens every new file of the
-folder the moment it can, as an indexer or a sync client does; and a save folder whose path is
-longer than Windows' MAX_PATH.
+folder the moment it can, as an indexer or a sync client does; a save folder whose path is longer
+than Windows' MAX_PATH; another program's files under names of the program's forms beside its own
+leftovers; and save folders typed with trailing dots or spaces.
 """
 
 import fcntl
+import itertools
 import shutil
 import tempfile
 import time
@@ -21,8 +23,9 @@ from harness.screen import Screen
 from harness.session import Session
 from harness.testcase import MireloTestCase
 from harness.waits import wait_for
-from test_hotkey import (HOTKEY, NOISE, SHOT_NAME, TEMPORARY_SHOT_NAME, HotKeyUser, is_whole_png,
-                         shot_files, temporary_shots)
+from test_hotkey import (HOTKEY, IN_FLIGHT_SECONDS, NOISE, SHOT_NAME, TEMPORARY_SHOT_NAME,
+                         HotKeyUser, is_whole_png, newest_change, shot_files, shot_names,
+                         temporary_shots)
 
 # The second prefix, made once beside the first as a copy of it.
 SECOND_PREFIX_NAME = "wineprefix-second"
@@ -46,6 +49,26 @@ READER_HOLD_MS = 20
 READ_SHOTS = 8
 # The length of the long save folder, past MAX_PATH (260).
 LONG_FOLDER_CHARACTERS = 300
+
+# Names of the program's forms, as another program may give its own files: temporary shots of
+# eight and of nine digits, a JPEG one, and a lock file; {} takes a prefix's seconds.
+LOOK_ALIKE_NAMES = ("mlo-{}-00000001.png.tmp", "mlo-{}-000000001.png.tmp",
+                    "mlo-{}-00000001.jpg.tmp", "mlo-{}-.tmp")
+LOOK_ALIKE_CONTENTS = {
+    "text": b"another program's notes\r\n",
+    "empty": b"",
+    "PNG-signed": b"\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR",
+}
+# Seconds of the look-alikes' prefixes, one for each file, so that no lock judges another's shot.
+FIRST_LOOK_ALIKE_SECONDS = 1000
+
+
+def program_would_leave(name, content):
+    """Whether the program itself leaves a file of this name and content when it dies: a
+    temporary shot empty or with its format's signature. Its lock files are hidden, which no
+    file made here is."""
+    return not name.endswith("-.tmp") and (
+        content == "empty" or (content == "PNG-signed" and name.endswith(".png.tmp")))
 
 
 def shots_by_prefix(folder):
@@ -223,6 +246,91 @@ class SaveFolderTest(HotKeyUser, MireloTestCase):
         made = sorted(p for p in top.rglob("*") if p.is_dir())
         chain = sorted(p for p in [unix_folder, *unix_folder.parents] if top in p.parents)
         self.assertEqual(made, chain)
+
+    def test_another_programs_files_under_the_programs_names_keep_their_bytes(self):
+        folder = Path(self.folder)
+        folder.mkdir(parents=True, exist_ok=True)
+        seconds = itertools.count(FIRST_LOOK_ALIKE_SECONDS)
+        cases = []  # (what, path, content name, old, held)
+        for old in (True, False):
+            for form, content, held in itertools.product(LOOK_ALIKE_NAMES, LOOK_ALIKE_CONTENTS,
+                                                         (False, True)):
+                path = folder / form.format(next(seconds))
+                cases.append((f"{path.name} {content} {'old' if old else 'new'}"
+                              f"{' held' if held else ''}", path, content, old, held))
+            if old:
+                # The program's own leftovers of a killed run: shots cut short and their lock,
+                # hidden as the program makes them.
+                own = [folder / "mlo-900-.tmp", folder / "mlo-900-00000003.png.tmp",
+                       folder / "mlo-900-00000004.jpg.tmp"]
+                own[1].write_bytes(LOOK_ALIKE_CONTENTS["PNG-signed"])
+                own[2].write_bytes(b"\xff\xd8\xff\xe0")
+                own[0].write_bytes(b"")
+                for path in own:
+                    self.session.wine("cmd", "/c", "attrib", "+h", self.session.to_windows(path))
+            for _, path, content, case_old, _ in cases:
+                if case_old == old:
+                    path.write_bytes(LOOK_ALIKE_CONTENTS[content])
+            if old:
+                # Past the span in which a program that cannot be seen may still be writing.
+                wait_for(lambda: all(time.time() - newest_change(c[1]) > IN_FLIGHT_SECONDS + 1
+                                     for c in cases), IN_FLIGHT_SECONDS * 3, 0.5,
+                         "the old files to age")
+        self.assertTrue(all(self.is_hidden(path) for path in own))
+        held = [self.session.to_windows(c[1]) for c in cases if c[4]]
+        self.assertEqual(self.helper("hold", *held)(), "held")
+
+        # Each start's first press prepares the folder, which runs the clean-up.
+        self.start_with(ShowBalloonOnStartup=0)
+        for number in range(2):
+            self.keyboard.key(HOTKEY)
+            self.wait_for_shot(number)
+        self.assertTrue(self.mirelo.stop())
+        before = shot_names(self.folder)
+        self.start_with(ShowBalloonOnStartup=0)
+        self.keyboard.key(HOTKEY)
+        wait_for(lambda: shot_names(self.folder) - before, 15, message="the next start's shot")
+        self.assertTrue(self.mirelo.stop())
+
+        for what, path, content, old, held in cases:
+            with self.subTest(what):
+                if old and not held and program_would_leave(path.name, content):
+                    self.assertFalse(path.exists())
+                else:
+                    self.assertEqual(path.read_bytes() if path.exists() else "deleted",
+                                     LOOK_ALIKE_CONTENTS[content])
+        self.assertEqual([p.name for p in own if p.exists()], [])
+
+    def test_a_save_folder_with_trailing_dots_or_spaces_takes_every_shot_or_none_is_made(self):
+        base = self.session.default_save_folder()
+        top = self.session.to_unix(base)
+        # As typed, and the folder the shots go to; None where nothing may be made at all.
+        cases = [("dots...", "dots"), ("spaces   ", "spaces"), ("mixed. .\\inner..", "mixed/inner"),
+                 ("gone\\...", None), ("gone\\CON", None)]
+        for typed, made in cases:
+            with self.subTest(typed):
+                _, _, icon_top = self.restart_clean(SaveDirectory=base + "\\" + typed,
+                                                    ShowBalloonOnStartup=0)
+                if made is None:
+                    self.keyboard.key(HOTKEY)
+                    self.assertTrue(self.error_balloon_shown(icon_top), "no error balloon")
+                    self.assertFalse(top.exists(), sorted(top.rglob("*")) if top.exists() else [])
+                    continue
+                unix_folder = top / made
+                for number in range(2):
+                    self.keyboard.key(HOTKEY)
+                    wait_for_files(unix_folder, f"mlo-*-{number:08d}.png", 1, 15)
+                self.assertTrue(self.mirelo.stop())
+                shots = shot_files(unix_folder)
+                self.assertEqual(sorted(shots), [0, 1])
+                self.assertEqual([p.name for p in shots.values() if not is_whole_png(p)], [])
+                # One folder for the one text, and nothing in it but the shots.
+                self.assertEqual(sorted(p.relative_to(top).as_posix() for p in top.rglob("*")
+                                        if p.is_dir()),
+                                 sorted(["/".join(made.split("/")[:i + 1])
+                                         for i in range(made.count("/") + 1)]))
+                self.assertEqual(sorted(p.name for p in unix_folder.iterdir()),
+                                 sorted(p.name for p in shots.values()))
 
 
 if __name__ == "__main__":

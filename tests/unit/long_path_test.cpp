@@ -57,3 +57,20 @@ TEST(LongPath, FoldersAreMadeFromTheOneBelowTheRootDown) {
     }
     EXPECT_EQ(FoldersBelowRoot(deep), expected);
 }
+
+TEST(LongPath, ThePlainFormTakesThePrefixAwayAgain) {
+    struct Case {
+        std::wstring path;
+        std::wstring plain;
+    };
+    const Case cases[] = {
+        {L"\\\\?\\C:\\shots", L"C:\\shots"},
+        {L"\\\\?\\UNC\\server\\share\\a", L"\\\\server\\share\\a"},
+        {L"\\\\?\\unc\\server\\share", L"\\\\server\\share"},
+        {L"C:\\shots", L"C:\\shots"},
+        {L"\\\\server\\share", L"\\\\server\\share"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WithoutLongPathPrefix(c.path), c.plain) << c.path;
+    }
+}

@@ -22,6 +22,7 @@ extern "C" decltype(&::MoveFileExW) __imp_MoveFileExW;
 extern "C" decltype(&::GetTickCount64) __imp_GetTickCount64;
 extern "C" decltype(&::Sleep) __imp_Sleep;
 extern "C" decltype(&::SetTimer) __imp_SetTimer;
+extern "C" decltype(&::ShellExecuteExW) __imp_ShellExecuteExW;
 
 template <class FunctionPointer>
 class ImportHook {

@@ -490,4 +490,7 @@ TEST(StartupResources, StringsVersionAndManifest) {
     EXPECT_NE(manifest.find("version=\"6.0.0.0\""), std::string_view::npos);
     EXPECT_NE(manifest.find("asInvoker"), std::string_view::npos);
     EXPECT_NE(manifest.find(">true</dpiAware>"), std::string_view::npos);
+    // Save folders past MAX_PATH are written and opened through the long-path forms; the
+    // declaration lets the system take them in the calls that honour it.
+    EXPECT_NE(manifest.find(">true</longPathAware>"), std::string_view::npos);
 }

@@ -15,6 +15,8 @@
 #include "app/settings.h"
 #include "capture/capture_worker_win.h"
 #include "framework/thread_win.h"
+#include "shots/shot_file_win.h"
+#include "shots/shot_format.h"
 #include "shots/stale_shot_files_win.h"
 #include "tests/win/engine_test_frame_win.h"
 #include "tests/win/import_hook_win.h"
@@ -652,3 +654,138 @@ TEST_F(SaveFolderTest, AFolderTooLongForTheProgramsNamesIsRefusedBeforeAnythingI
 }
 
 }  // namespace
+
+namespace {
+
+// What lies in a save folder under one of the program's names.
+using namespace std::string_literals;
+const std::string PNG_START = "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR"s;
+const std::string JPEG_START = "\xFF\xD8\xFF\xE0\0\x10JFIF"s;
+const std::string TEXT = "another program's notes\r\n"s;
+
+std::string BytesOf(const std::wstring& path) {
+    std::string bytes;
+    fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    char chunk[256];
+    DWORD read = 0;
+    while (file && ::ReadFile(file.Get(), chunk, sizeof(chunk), &read, nullptr) && read > 0) {
+        bytes.append(chunk, read);
+    }
+    return bytes;
+}
+
+bool MakeFileHolding(const std::wstring& path, const std::string& bytes, DWORD attributes) {
+    fw::UniqueFile file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr));
+    DWORD written = 0;
+    return file &&
+           (bytes.empty() || (::WriteFile(file.Get(), bytes.data(),
+                                          static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                              written == bytes.size()));
+}
+
+}  // namespace
+
+TEST_F(SaveFolderTest, TheCleanUpRemovesOnlyFilesWhoseContentTheProgramWrote) {
+    struct Case {
+        const char* what;
+        std::wstring name;  // each in a prefix of its own, so that no lock judges another's shot
+        std::string bytes;
+        DWORD attributes;
+        bool goes;
+    };
+    const DWORD hidden = FILE_ATTRIBUTE_HIDDEN;
+    const Case cases[] = {
+        {"PNG shot, empty", PrefixFor(1000) + L"00000001.png.tmp", "", hidden, true},
+        {"PNG shot, signed", PrefixFor(1001) + L"00000001.png.tmp", PNG_START, hidden, true},
+        {"PNG shot, cut in its signature", PrefixFor(1002) + L"00000001.png.tmp",
+         PNG_START.substr(0, 3), hidden, true},
+        {"PNG shot, text", PrefixFor(1003) + L"00000001.png.tmp", TEXT, hidden, false},
+        {"PNG shot, text, not hidden", PrefixFor(1004) + L"00000001.png.tmp", TEXT, 0, false},
+        {"PNG shot, JPEG inside", PrefixFor(1005) + L"00000001.png.tmp", JPEG_START, hidden, false},
+        {"nine digits, signed", PrefixFor(1600) + L"000000001.png.tmp", PNG_START, hidden, true},
+        {"nine digits, text", PrefixFor(1601) + L"000000001.png.tmp", TEXT, hidden, false},
+        {"JPEG shot, signed", PrefixFor(3000) + L"00000001.jpg.tmp", JPEG_START, hidden, true},
+        {"JPEG shot, text", PrefixFor(3001) + L"00000001.jpg.tmp", TEXT, hidden, false},
+        {"JPEG shot, PNG inside", PrefixFor(3002) + L"00000001.jpg.tmp", PNG_START, hidden, false},
+        {"lock, empty and hidden", PrefixFor(2000) + L".tmp", "", hidden, true},
+        {"lock, text", PrefixFor(2001) + L".tmp", TEXT, hidden, false},
+        {"lock, empty, not hidden", PrefixFor(2002) + L".tmp", "", 0, false},
+        {"lock, PNG inside", PrefixFor(2003) + L".tmp", PNG_START, hidden, false},
+        {"lock, empty, read-only", PrefixFor(2004) + L".tmp", "", hidden | FILE_ATTRIBUTE_READONLY,
+         false},
+        // Another program's file under a lock's name reserves its prefix as a held lock does:
+        // the shot beside it stays, though it looks like one of the program's.
+        {"lock, text, with a shot", PrefixFor(2005) + L".tmp", TEXT, hidden, false},
+        {"the shot beside it", PrefixFor(2005) + L"00000001.png.tmp", PNG_START, hidden, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(MakeFileHolding(scratch / c.name, c.bytes, c.attributes)) << c.what;
+    }
+
+    RemoveStaleShotFiles(scratch.Path(), NowTicks() + AN_HOUR_TICKS);
+    for (const Case& c : cases) {
+        const std::wstring path = scratch / c.name;
+        EXPECT_EQ(!PathExists(path), c.goes) << c.what;
+        if (!c.goes) {
+            EXPECT_EQ(BytesOf(path), c.bytes) << c.what;
+        }
+    }
+    // Read-only files are made writable again, or the scratch folder could not go.
+    for (const Case& c : cases) {
+        ::SetFileAttributesW((scratch / c.name).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+// The folder is made, locked and written into under one reading of its name, the one the
+// platform gives a plain path; a name that cannot be made as written is refused before any
+// folder is made.
+TEST_F(SaveFolderTest, AFolderWithTrailingDotsOrSpacesIsMadeLockedAndWrittenInOneForm) {
+    struct Case {
+        std::wstring typed;
+        std::wstring made;  // empty: refused
+    };
+    const Case cases[] = {
+        {L"dots...", L"dots"},
+        {L"spaces   ", L"spaces"},
+        {L"mixed . .", L"mixed"},
+        {L"upper..\\lower  ", L"upper\\lower"},
+        {L"slashes/./a/../b.", L"slashes\\b"},
+        {L"gone\\...", L""},
+        {L"gone\\   ", L""},
+        {L"device\\CON", L""},
+        {L"stream\\a:b", L""},
+    };
+    for (const Case& c : cases) {
+        UseFolder(scratch / c.typed);
+        if (c.made.empty()) {
+            EXPECT_FALSE(frame->PrepareSaveFolder()) << c.typed;
+            EXPECT_EQ(Notices(), std::vector<WPARAM>{NOTICE_SAVE_FAILED}) << c.typed;
+            EXPECT_TRUE(NamesIn(scratch.Path()).empty()) << c.typed;
+            continue;
+        }
+        ASSERT_TRUE(frame->PrepareSaveFolder()) << c.typed;
+        EXPECT_TRUE(Notices().empty()) << c.typed;
+        const std::wstring made = scratch / c.made;
+        EXPECT_TRUE(PathExists(JoinPath(made, frame->FilePrefix + L".tmp"))) << c.typed;
+
+        const std::wstring shotPath = frame->NextShotPath(FORMAT_PNG);
+        ShotFile shot(shotPath);
+        ASSERT_TRUE(shot.IsOpen()) << c.typed;
+        FILETIME now{};
+        ::GetSystemTimeAsFileTime(&now);
+        ASSERT_TRUE(shot.Commit(now)) << c.typed;
+        const std::wstring shotName = shotPath.substr(shotPath.rfind(L'\\') + 1);
+        EXPECT_EQ(NamesIn(made), (std::vector<std::wstring>{frame->FilePrefix + L".tmp", shotName}))
+            << c.typed;
+
+        // Nothing else was made beside it: one folder for the one text.
+        frame.reset();
+        const std::wstring top = c.made.substr(0, c.made.find(L'\\'));
+        EXPECT_EQ(NamesIn(scratch.Path()), std::vector<std::wstring>{top}) << c.typed;
+        RemoveTree(scratch / top);
+        frame = std::make_unique<TestFrame>();
+        ASSERT_TRUE(frame->CreateWindowOnly());
+    }
+}

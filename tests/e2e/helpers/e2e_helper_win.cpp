@@ -13,8 +13,8 @@
 //   e2e_helper.exe trayicon MARKER
 //       puts an icon into the notification area. Wine's virtual desktop shows its taskbar, and
 //       takes it out of the work area, only once there is something to show in it;
-//   e2e_helper.exe hold FILE MARKER
-//       opens the file for reading and lets others only read it, as a virus scanner or an
+//   e2e_helper.exe hold FILE [FILE...] MARKER
+//       opens each file for reading and lets others only read it, as a virus scanner or an
 //       indexer may hold a program file: while held it can be neither replaced nor deleted.
 //
 // Once set up it writes one line to the file MARKER ("registered", "failed <error>",
@@ -199,14 +199,16 @@ int AddTrayIcon(const wchar_t* marker) {
     return RunLoop();
 }
 
-int HoldFile(const wchar_t* path, const wchar_t* marker) {
-    HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        char line[64];
-        std::snprintf(line, sizeof(line), "failed %lu\n", ::GetLastError());
-        WriteMarker(marker, line);
-        return 1;
+int HoldFiles(wchar_t** paths, int count, const wchar_t* marker) {
+    for (int i = 0; i < count; ++i) {
+        HANDLE file = ::CreateFileW(paths[i], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            char line[64];
+            std::snprintf(line, sizeof(line), "failed %lu\n", ::GetLastError());
+            WriteMarker(marker, line);
+            return 1;
+        }
     }
     WriteMarker(marker, "held\n");
     // Held until the process is ended.
@@ -482,8 +484,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (count == 3 && ::lstrcmpW(args[1], L"workarea") == 0) {
         return ReportWorkArea(args[2]);
     }
-    if (count == 4 && ::lstrcmpW(args[1], L"hold") == 0) {
-        return HoldFile(args[2], args[3]);
+    if (count >= 4 && ::lstrcmpW(args[1], L"hold") == 0) {
+        return HoldFiles(args + 2, count - 3, args[count - 1]);
     }
     if (count >= 4 && ::lstrcmpW(args[1], L"run") == 0) {
         return RunAndWait(args[2], args + 3, count - 3);
