@@ -11,7 +11,7 @@
 
 #include "encode/adler32_join.h"
 #include "encode/band_split.h"
-#include "encode/image_signatures.h"
+#include "shots/image_signatures.h"
 #include "encode/output_buffer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "encode/image_signatures.h"
+#include "shots/image_signatures.h"
 #include "shots/shot_format.h"
 #include "shots/shot_names.h"
 
