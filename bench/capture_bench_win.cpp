@@ -172,7 +172,7 @@ std::string TryJpegSizes(const PixelRows& rows, std::vector<JpegSize>& sizes) {
 }
 
 // The program's own writers of one round, on the same capture as the GDI+ steps.
-std::string RunWriters(const CBMDC* image, const std::wstring& newPath,
+std::string RunWriters(const ImagePtr& image, const std::wstring& newPath,
                        const std::wstring& bandsPath, const std::wstring& jpegPath, Round& round,
                        std::vector<JpegSize>* sizes) {
     Stopwatch watch;
@@ -180,7 +180,7 @@ std::string RunWriters(const CBMDC* image, const std::wstring& newPath,
     round.PixelsMs = watch.Lap();
     const PixelRows rows = pixels.Rows();
     if (rows.Top == nullptr) {
-        return "GetDIBits gave no pixels";
+        return "the image has no pixels";
     }
     SYSTEM_INFO system{};
     ::GetSystemInfo(&system);
@@ -234,7 +234,7 @@ std::string RunRound(const CLSID& png, const CLSID& jpeg, const Paths& paths, Ro
         return "nothing was captured";
     }
     const std::string error =
-        RunWriters(image.get(), paths.NewPng, paths.Bands, paths.NewJpeg, round, sizes);
+        RunWriters(image, paths.NewPng, paths.Bands, paths.NewJpeg, round, sizes);
     if (!error.empty()) {
         return error;
     }

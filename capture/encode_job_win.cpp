@@ -33,9 +33,9 @@ bool SaveImage(EncodeJob& job, ShotFile& file, SavedShot* copy) {
     if (!png && !jpeg) {
         return false;
     }
-    ImagePixels pixels(job.Image.get());
-    // The screen-format image is no longer needed; let it go before the slow encoding.
-    job.Image.reset();
+    // The writers read the image's own rows; the pixels hold it until they are done, or the
+    // clipboard has what it needs of them.
+    ImagePixels pixels(std::move(job.Image));
     if (pixels.Rows().Top == nullptr) {
         return false;
     }

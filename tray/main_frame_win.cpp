@@ -26,7 +26,9 @@ CMainFrame* MainFrame() {
     return theMainFrame;
 }
 
-CMainFrame::CMainFrame(SettingsHost& settings) : settings_(settings) {
+CMainFrame::CMainFrame(SettingsHost& settings)
+    : CaptureTargets(static_cast<size_t>(settings.Values().EncoderThreads) + 1),
+      settings_(settings) {
     TaskbarCreatedMessage = ::RegisterWindowMessageW(L"TaskbarCreated");
     CaptureRequestEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
     QuitEvent.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/settings_host_win.h"
+#include "capture/capture_target_pool_win.h"
 #include "capture/saved_shot_win.h"
 #include "capture/shot_requests_win.h"
 #include "framework/sync_win.h"
@@ -71,6 +72,8 @@ class CMainFrame : public fw::FrameWindow {
     // waits for them, and a thread that never started must not be waited for.
     std::atomic<int32_t> CaptureThreadEnded{1};
     fw::UniqueKernelHandle EncoderSemaphore;
+    // The capture worker's images: one per encoder and one for the capture in hand.
+    CaptureTargetPool CaptureTargets;
     std::atomic<int32_t> RunningEncoders{0};
     std::atomic<int32_t> StartEventThreadEnded{1};
     CLSID PngEncoderClsid{};
