@@ -1,9 +1,9 @@
 // Times the steps that one shot of the whole desktop goes through, each on its own, with the
 // program's own capture and writers, beside the GDI+ calls that encoder jobs made before them:
-//   capture  CaptureDesktop, one GDI copy per monitor piece into a screen-format bitmap
+//   capture  CaptureDesktop, one GDI copy per monitor piece into a new 32-bit DIB section
 //   convert  a GDI+ 24bpp bitmap, its graphics and DC, BitBlt from the capture into it
 //   png/jpeg GdipSaveImageToFile with the encoder's default parameters
-//   pixels   the capture's pixels by GetDIBits, as an encoder job takes them for its writer
+//   pixels   the capture's rows, read in place as an encoder job hands them to its writer
 //   new png  the program's PNG writer into a file, on as many bands as an encoder job would use
 //   bands    the same writer on 1, 2, 4 and 8 bands
 //   new jpeg the program's JPEG writer into a file, on as many bands as an encoder job would use

@@ -787,10 +787,10 @@ def kib(size):
 def report_jpeg(steps):
     out = ["## JPEG: the program's writer beside the GDI+ save it replaces (same captures, ms)",
            "", "GDI+: the 24-bit GDI+ bitmap and the JPEG save with the encoder's defaults, as "
-           "encoder jobs made JPEG files before. Writer: the pixels by GetDIBits, then the JPEG "
+           "encoder jobs made JPEG files before. Writer: the capture's rows (read in place), then the JPEG "
            "writer into a file, as an encoder job makes them now.", "",
-           "| picture | GDI+ save | GDI+ bitmap + save | writer | GetDIBits + writer "
-           "| GetDIBits + writer / GDI+ save | GDI+ size | writer size | size writer / GDI+ |",
+           "| picture | GDI+ save | GDI+ bitmap + save | writer | rows + writer "
+           "| rows + writer / GDI+ save | GDI+ size | writer size | size writer / GDI+ |",
            "|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for r in steps:
         new = r["pixels"] + r["new_jpeg"]
@@ -885,9 +885,9 @@ def report(options, steps, latency, continuous, peers, settings):
         out.append("")
         out += ["## PNG: the program's writer beside the GDI+ save it replaces (same captures, ms)",
                 "", "GDI+: the 24-bit GDI+ bitmap and its PNG save, as encoder jobs made PNG "
-                "files before. Writer: the pixels by GetDIBits, then the PNG writer into a file "
+                "files before. Writer: the capture's rows (read in place), then the PNG writer into a file "
                 "on the bands an encoder job alone would use.", "",
-                "| picture | GDI+ bitmap + save | GetDIBits + writer | writer / GDI+ "
+                "| picture | GDI+ bitmap + save | rows + writer | writer / GDI+ "
                 "| bands | GDI+ size | writer size | size writer / GDI+ |",
                 "|---|---:|---:|---:|---:|---:|---:|---:|"]
         for r in steps:
