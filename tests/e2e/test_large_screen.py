@@ -5,6 +5,7 @@ into it, would differ from the screen.
 
 The screen is a second session of its own (Xvfb, prefix copied from the run's, Wine server)."""
 
+import shutil
 import unittest
 
 from harness.keys import Keyboard
@@ -34,7 +35,9 @@ class LargeScreenTest(MireloTestCase):
         mirelo, screen, keyboard = Mirelo(large), Screen(large), Keyboard(large)
         registry = Registry(large)
         registry.reset_program_key()
+        # The prefix is kept from run to run, and with it the shots of an earlier one.
         folder = large.to_unix(large.default_save_folder())
+        shutil.rmtree(folder, ignore_errors=True)
         for name, value in (("Continuous", 1), ("EncoderThreads", 4), ("ShowBalloonOnStartup", 0)):
             registry.add_setting(name, value)
 
