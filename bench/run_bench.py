@@ -787,8 +787,8 @@ def kib(size):
 def report_jpeg(steps):
     out = ["## JPEG: the program's writer beside the GDI+ save it replaces (same captures, ms)",
            "", "GDI+: the 24-bit GDI+ bitmap and the JPEG save with the encoder's defaults, as "
-           "encoder jobs made JPEG files before. Writer: the capture's rows (read in place), then the JPEG "
-           "writer into a file, as an encoder job makes them now.", "",
+           "encoder jobs made JPEG files before. Writer: the capture's rows (read in place), "
+           "then the JPEG writer into a file, as an encoder job makes them now.", "",
            "| picture | GDI+ save | GDI+ bitmap + save | writer | rows + writer "
            "| rows + writer / GDI+ save | GDI+ size | writer size | size writer / GDI+ |",
            "|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
@@ -885,7 +885,8 @@ def report(options, steps, latency, continuous, peers, settings):
         out.append("")
         out += ["## PNG: the program's writer beside the GDI+ save it replaces (same captures, ms)",
                 "", "GDI+: the 24-bit GDI+ bitmap and its PNG save, as encoder jobs made PNG "
-                "files before. Writer: the capture's rows (read in place), then the PNG writer into a file "
+                "files before. Writer: the capture's rows (read in place), then the PNG writer "
+                "into a file "
                 "on the bands an encoder job alone would use.", "",
                 "| picture | GDI+ bitmap + save | rows + writer | writer / GDI+ "
                 "| bands | GDI+ size | writer size | size writer / GDI+ |",
@@ -915,8 +916,8 @@ def report(options, steps, latency, continuous, peers, settings):
                 "|---|---|---:|---:|---:|---:|---:|---:|"]
         for r in latency:
             out.append(f"| {r['picture']} | {r['format']} | {r['presses']} | {r['captured']:.0f} "
-                       f"| {r['written']:.0f} | {r['total']:.0f} | {r['low']:.0f} … {r['high']:.0f} "
-                       f"| {r['faults']:.0f} |")
+                       f"| {r['written']:.0f} | {r['total']:.0f} "
+                       f"| {r['low']:.0f} … {r['high']:.0f} | {r['faults']:.0f} |")
         out.append("")
     if continuous:
         out += [f"## Continuous mode, hotkey held {settings['hold']} s (mirelo.exe)", "",
