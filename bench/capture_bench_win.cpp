@@ -1,9 +1,9 @@
 // Times the steps that one shot of the whole desktop goes through, each on its own, with the
 // program's own capture and writers, beside the GDI+ calls that encoder jobs made before them:
-//   capture  CaptureDesktop, one GDI copy per monitor piece into a screen-format bitmap
+//   capture  CaptureDesktop, one GDI copy per monitor piece into a new 32-bit DIB section
 //   convert  a GDI+ 24bpp bitmap, its graphics and DC, BitBlt from the capture into it
 //   png/jpeg GdipSaveImageToFile with the encoder's default parameters
-//   pixels   the capture's pixels by GetDIBits, as an encoder job takes them for its writer
+//   pixels   the capture's rows, read in place as an encoder job hands them to its writer
 //   new png  the program's PNG writer into a file, on as many bands as an encoder job would use
 //   bands    the same writer on 1, 2, 4 and 8 bands
 //   new jpeg the program's JPEG writer into a file, on as many bands as an encoder job would use
@@ -172,7 +172,7 @@ std::string TryJpegSizes(const PixelRows& rows, std::vector<JpegSize>& sizes) {
 }
 
 // The program's own writers of one round, on the same capture as the GDI+ steps.
-std::string RunWriters(const CBMDC* image, const std::wstring& newPath,
+std::string RunWriters(const ImagePtr& image, const std::wstring& newPath,
                        const std::wstring& bandsPath, const std::wstring& jpegPath, Round& round,
                        std::vector<JpegSize>* sizes) {
     Stopwatch watch;
@@ -180,7 +180,7 @@ std::string RunWriters(const CBMDC* image, const std::wstring& newPath,
     round.PixelsMs = watch.Lap();
     const PixelRows rows = pixels.Rows();
     if (rows.Top == nullptr) {
-        return "GetDIBits gave no pixels";
+        return "the image has no pixels";
     }
     SYSTEM_INFO system{};
     ::GetSystemInfo(&system);
@@ -234,7 +234,7 @@ std::string RunRound(const CLSID& png, const CLSID& jpeg, const Paths& paths, Ro
         return "nothing was captured";
     }
     const std::string error =
-        RunWriters(image.get(), paths.NewPng, paths.Bands, paths.NewJpeg, round, sizes);
+        RunWriters(image, paths.NewPng, paths.Bands, paths.NewJpeg, round, sizes);
     if (!error.empty()) {
         return error;
     }

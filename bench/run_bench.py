@@ -483,6 +483,12 @@ class Mirelo:
                 return int(line.split()[1])
         raise BenchError(f"no {field} for mirelo.exe")
 
+    def minor_faults(self):
+        """Page faults of the process so far that needed no disk (/proc/<pid>/stat): mostly
+        memory new to it, met at its first write."""
+        fields = Path(f"/proc/{self.pid}/stat").read_text().rsplit(")", 1)[1].split()
+        return int(fields[7])
+
     def reset_peak_memory(self):
         """Starts VmHWM afresh from the present size; false where the kernel cannot."""
         try:
@@ -565,12 +571,13 @@ def bench_latency(session, build, pictures, presses):
     rows = []
     for fmt, fmt_name in ((0, "PNG"), (1, "JPEG")):
         shots = Shots(session.out_dir / f"latency-{fmt_name.lower()}")
-        with Mirelo(session, build, shots.folder, fmt, continuous=0):
+        with Mirelo(session, build, shots.folder, fmt, continuous=0) as mirelo:
             for picture in pictures:
                 with ShownPicture(session, build, picture):
                     log(f"hotkey to file, {fmt_name}, {picture.stem}: {presses} presses")
                     first_shot(session, shots, picture, f"mirelo.exe's {fmt_name} shot")
                     captured, written, total = [], [], []
+                    faults_before = mirelo.minor_faults()
                     for _ in range(presses):
                         known = set(shots.all())
                         pressed = session.keyboard.press_hotkey()
@@ -579,7 +586,9 @@ def bench_latency(session, build, pictures, presses):
                         written.append((st.st_ctime_ns - st.st_mtime_ns) / 1e6)
                         total.append((st.st_ctime_ns - pressed) / 1e6)
                         shots.wait_quiet(quiet=0.3)
+                    faults = (mirelo.minor_faults() - faults_before) / presses
                 rows.append(dict(picture=picture.stem, format=fmt_name, presses=presses,
+                                 faults=faults,
                                  captured=statistics.median(captured),
                                  written=statistics.median(written),
                                  total=statistics.median(total), low=min(total), high=max(total)))
@@ -634,9 +643,12 @@ def bench_continuous(session, build, pictures, series, hold):
                 before = set(first_shot(session, shots, picture, "a continuous shot"))
                 idle_kib = mirelo.status("VmRSS")
                 fresh_peak = mirelo.reset_peak_memory()
+                faults_before = mirelo.minor_faults()
                 hold_hotkey(session, hold)
                 files = shots.wait_quiet()
                 peak_kib = mirelo.status("VmHWM")
+                after_kib = mirelo.status("VmRSS")
+                faults = mirelo.minor_faults() - faults_before
             new = sorted(files[n] for n in files if n not in before)
             times = sorted(p.stat().st_mtime_ns for p in new)
             if len(times) < 2:
@@ -647,7 +659,8 @@ def bench_continuous(session, build, pictures, series, hold):
                              picture=picture.stem, shots=len(times), asked=1000 / interval,
                              reached=(len(times) - 1) / span, gap=statistics.median(gaps),
                              at_once=most_saves_at_once(new), idle_mib=idle_kib / 1024,
-                             peak_mib=peak_kib / 1024, fresh_peak=fresh_peak))
+                             peak_mib=peak_kib / 1024, fresh_peak=fresh_peak,
+                             after_mib=after_kib / 1024, faults=faults / len(new)))
     return rows
 
 
@@ -698,6 +711,8 @@ def bench_peers(session, build, pictures, runs):
             "ffmpeg PNG": (ffmpeg_grab(session, BURST_RATE) + [
                 "-frames:v", "1", "-y", str(scratch / "ffmpeg.png")], scratch / "ffmpeg.png"),
         }
+        # A peer that is not installed is left out of the table.
+        singles = {tool: what for tool, what in singles.items() if shutil.which(what[0][0])}
         row = dict(picture=picture.stem, single={}, burst={})
         with ShownPicture(session, build, picture):
             for tool, (command, path) in singles.items():
@@ -772,10 +787,10 @@ def kib(size):
 def report_jpeg(steps):
     out = ["## JPEG: the program's writer beside the GDI+ save it replaces (same captures, ms)",
            "", "GDI+: the 24-bit GDI+ bitmap and the JPEG save with the encoder's defaults, as "
-           "encoder jobs made JPEG files before. Writer: the pixels by GetDIBits, then the JPEG "
-           "writer into a file, as an encoder job makes them now.", "",
-           "| picture | GDI+ save | GDI+ bitmap + save | writer | GetDIBits + writer "
-           "| GetDIBits + writer / GDI+ save | GDI+ size | writer size | size writer / GDI+ |",
+           "encoder jobs made JPEG files before. Writer: the capture's rows (read in place), "
+           "then the JPEG writer into a file, as an encoder job makes them now.", "",
+           "| picture | GDI+ save | GDI+ bitmap + save | writer | rows + writer "
+           "| rows + writer / GDI+ save | GDI+ size | writer size | size writer / GDI+ |",
            "|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for r in steps:
         new = r["pixels"] + r["new_jpeg"]
@@ -831,6 +846,8 @@ def report_peers(peers, latency, continuous):
         picture = row["picture"]
         singles = (("PNG", "scrot PNG"), ("PNG", "ffmpeg PNG"), ("JPEG", "scrot JPEG"))
         for fmt, tool in singles:
+            if tool not in row["single"]:
+                continue
             ms, size = row["single"][tool]
             mine = press.get((picture, fmt))
             ratio = f"{mine / ms:.2f} ×" if mine is not None else "–"
@@ -868,9 +885,10 @@ def report(options, steps, latency, continuous, peers, settings):
         out.append("")
         out += ["## PNG: the program's writer beside the GDI+ save it replaces (same captures, ms)",
                 "", "GDI+: the 24-bit GDI+ bitmap and its PNG save, as encoder jobs made PNG "
-                "files before. Writer: the pixels by GetDIBits, then the PNG writer into a file "
+                "files before. Writer: the capture's rows (read in place), then the PNG writer "
+                "into a file "
                 "on the bands an encoder job alone would use.", "",
-                "| picture | GDI+ bitmap + save | GetDIBits + writer | writer / GDI+ "
+                "| picture | GDI+ bitmap + save | rows + writer | writer / GDI+ "
                 "| bands | GDI+ size | writer size | size writer / GDI+ |",
                 "|---|---:|---:|---:|---:|---:|---:|---:|"]
         for r in steps:
@@ -891,25 +909,29 @@ def report(options, steps, latency, continuous, peers, settings):
     if latency:
         out += ["## Hotkey press to finished file (mirelo.exe, single shots, ms)", "",
                 "press → captured: until the capture time the program stamps on the file; "
-                "captured → written: conversion, encoding, writing and the stamp.", "",
+                "captured → written: conversion, encoding, writing and the stamp; "
+                "minor page faults of mirelo.exe per press, from /proc/<pid>/stat.", "",
                 "| picture | format | presses | press → captured | captured → written "
-                "| press → file | min … max |",
-                "|---|---|---:|---:|---:|---:|---:|"]
+                "| press → file | min … max | minor faults / shot |",
+                "|---|---|---:|---:|---:|---:|---:|---:|"]
         for r in latency:
             out.append(f"| {r['picture']} | {r['format']} | {r['presses']} | {r['captured']:.0f} "
-                       f"| {r['written']:.0f} | {r['total']:.0f} | {r['low']:.0f} … {r['high']:.0f} |")
+                       f"| {r['written']:.0f} | {r['total']:.0f} "
+                       f"| {r['low']:.0f} … {r['high']:.0f} | {r['faults']:.0f} |")
         out.append("")
     if continuous:
         out += [f"## Continuous mode, hotkey held {settings['hold']} s (mirelo.exe)", "",
                 "A fresh mirelo.exe for each series. Rate from the capture times stamped on the "
                 "files; files written at once from each file's birth and final time stamp; "
                 "memory from /proc/<pid>/status of mirelo.exe: resident size before the series "
-                "and its peak (VmHWM) during it.",
+                "and its peak (VmHWM) during it, resident size once the last file is written; "
+                "minor page faults per shot from /proc/<pid>/stat.",
                 "",
                 "| picture | format | EncoderThreads | interval ms | shots | asked /s "
                 "| reached /s | reached / asked | median gap ms | most files written at once "
-                "| RSS before MiB | peak MiB | peak − before MiB |",
-                "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+                "| RSS before MiB | peak MiB | peak − before MiB | RSS after MiB "
+                "| minor faults / shot |",
+                "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
         for r in continuous:
             mark = "" if r["fresh_peak"] else " (since start)"
             at_once = "?" if r["at_once"] is None else r["at_once"]
@@ -917,7 +939,8 @@ def report(options, steps, latency, continuous, peers, settings):
                        f"| {r['shots']} | {r['asked']:.1f} | {r['reached']:.1f} "
                        f"| {r['reached'] / r['asked']:.2f} | {r['gap']:.0f} | {at_once} "
                        f"| {r['idle_mib']:.0f} | {r['peak_mib']:.0f}{mark} "
-                       f"| {r['peak_mib'] - r['idle_mib']:.0f} |")
+                       f"| {r['peak_mib'] - r['idle_mib']:.0f} | {r['after_mib']:.0f} "
+                       f"| {r['faults']:.0f} |")
         out.append("")
         out.append(f"One {WIDTH} x {HEIGHT} image is {WIDTH * HEIGHT * 4 / 2**20:.1f} MiB in the "
                    f"screen's 32-bit format and {WIDTH * HEIGHT * 3 / 2**20:.1f} MiB as a 24-bit "
@@ -956,9 +979,10 @@ def main():
             sys.exit(f"{build / exe} is missing: build the Windows tree first (tools/bench.sh)")
     if not (native_build / "png_options_bench").exists():
         sys.exit(f"{native_build / 'png_options_bench'} is missing: build it first (tools/bench.sh)")
-    for tool in ("scrot", "ffmpeg"):
-        if shutil.which(tool) is None:
-            sys.exit(f"{tool} is missing: install bench/packages.txt (tools/bench.sh does)")
+    if shutil.which("ffmpeg") is None:
+        sys.exit("ffmpeg is missing: install bench/packages.txt (tools/bench.sh does)")
+    if shutil.which("scrot") is None:
+        log("scrot is not installed: the peers' table goes without it")
     try:
         set_size(*(int(v) for v in args.size.lower().split("x")))
         if args.series:

@@ -6,6 +6,7 @@
 
 #include "capture/monitor_geometry.h"
 #include "capture/rect_win.h"
+#include "capture/uncovered_parts.h"
 #include "framework/gdi_scope_win.h"
 
 static_assert(sizeof(MONITORINFO) == 40, "GetMonitorInfoW takes the plain monitor record");
@@ -52,10 +53,15 @@ class ScreenLayout final : public DisplayLayout {
     }
 };
 
-ImagePtr CopyFromScreen(const CopyPlan& plan) {
-    auto image = std::make_shared<CBMDC>();
-    image->Create(Width(plan.Bounds), Height(plan.Bounds));
-    MonitorCopyContext context{plan.Bounds, image->MemoryDC};
+}  // namespace
+
+ImagePtr CaptureByPlan(const CopyPlan& plan, const ImageSource& source) {
+    ImagePtr image = source(Width(plan.Bounds), Height(plan.Bounds));
+    if (!image || image->MemoryDC == nullptr) {
+        return image;  // no capture, or one that its job reports as failed
+    }
+    std::vector<DisplayMonitor> monitors;
+    MonitorCopyContext context{plan.Bounds, image->MemoryDC, &monitors};
     RECT clip{};
     if (plan.Clip) {
         clip = ToRECT(*plan.Clip);
@@ -66,11 +72,18 @@ ImagePtr CopyFromScreen(const CopyPlan& plan) {
         ::EnumDisplayMonitors(screen.Get(), plan.Clip ? &clip : nullptr, CopyMonitorPixels,
                               reinterpret_cast<LPARAM>(&context));
     }
+    for (const Rect& part : ImagePartsToClear(monitors, plan)) {
+        ::PatBlt(image->MemoryDC, part.left, part.top, Width(part), Height(part), BLACKNESS);
+    }
+    // The encoders read the pixels in place, on another thread.
+    ::GdiFlush();
     return image;
 }
 
-ImagePtr CopyIfPlanned(const std::optional<CopyPlan>& plan) {
-    return plan ? CopyFromScreen(*plan) : nullptr;
+namespace {
+
+ImagePtr CopyIfPlanned(const std::optional<CopyPlan>& plan, const ImageSource& source) {
+    return plan ? CaptureByPlan(*plan, source) : nullptr;
 }
 
 std::optional<Rect> ExtendedFrameBounds(HWND window) {
@@ -97,8 +110,13 @@ BOOL CALLBACK UnionMonitorRect(HMONITOR, HDC, LPRECT piece, LPARAM context) {
     return TRUE;
 }
 
-BOOL CALLBACK CopyMonitorPixels(HMONITOR, HDC dc, LPRECT piece, LPARAM context) {
+BOOL CALLBACK CopyMonitorPixels(HMONITOR monitor, HDC dc, LPRECT piece, LPARAM context) {
     const MonitorCopyContext& copy = ContextOf(context);
+    if (copy.Monitors != nullptr) {
+        if (const std::optional<DisplayMonitor> described = DescribeMonitor(monitor)) {
+            copy.Monitors->push_back(*described);
+        }
+    }
     if (copy.Target != nullptr) {
         const Rect source = ToRect(*piece);
         const Rect target = PieceInImage(source, copy.Bounds);
@@ -109,17 +127,23 @@ BOOL CALLBACK CopyMonitorPixels(HMONITOR, HDC dc, LPRECT piece, LPARAM context) 
     return TRUE;
 }
 
-ImagePtr CaptureDesktop(Rect* desktopRect) {
-    return CopyIfPlanned(PlanDesktopCopy(ScreenLayout{}, desktopRect));
+ImagePtr NewImage(int width, int height) {
+    auto image = std::make_shared<CBMDC>();
+    image->Create(width, height);
+    return image;
 }
 
-ImagePtr CaptureCursorMonitor() {
+ImagePtr CaptureDesktop(Rect* desktopRect, const ImageSource& source) {
+    return CopyIfPlanned(PlanDesktopCopy(ScreenLayout{}, desktopRect), source);
+}
+
+ImagePtr CaptureCursorMonitor(const ImageSource& source) {
     POINT cursor{};
     ::GetCursorPos(&cursor);
-    return CopyIfPlanned(PlanCursorMonitorCopy(ScreenLayout{}, ToPoint(cursor)));
+    return CopyIfPlanned(PlanCursorMonitorCopy(ScreenLayout{}, ToPoint(cursor)), source);
 }
 
-ImagePtr CaptureActiveWindow() {
+ImagePtr CaptureActiveWindow(const ImageSource& source) {
     HWND window = ::GetForegroundWindow();
     if (window == nullptr || !::IsWindowVisible(window)) {
         return nullptr;
@@ -129,11 +153,12 @@ ImagePtr CaptureActiveWindow() {
     const std::optional<Rect> extended = ExtendedFrameBounds(window);
     const Rect frame =
         ActiveWindowFrame(extended, extended ? std::nullopt : WindowRectangle(window));
-    return CopyIfPlanned(PlanActiveWindowCopy(ScreenLayout{}, frame, ::IsZoomed(window) != FALSE));
+    return CopyIfPlanned(PlanActiveWindowCopy(ScreenLayout{}, frame, ::IsZoomed(window) != FALSE),
+                         source);
 }
 
-ImagePtr CaptureRect(const Rect& rect) {
-    return CopyIfPlanned(PlanRectCopy(ScreenLayout{}, rect));
+ImagePtr CaptureRect(const Rect& rect, const ImageSource& source) {
+    return CopyIfPlanned(PlanRectCopy(ScreenLayout{}, rect), source);
 }
 
 std::shared_ptr<Rect> VisiblePartOfRect(const Rect& rect) {

@@ -4,29 +4,47 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "capture/bmdc_win.h"
+#include "capture/monitor_geometry.h"
 #include "capture/rect.h"
 
 // Handed to the monitor enumeration callbacks: Bounds is the accumulated bounding box while
 // measuring and the image origin while copying; Target is the image's DC, null while measuring.
+// Monitors, when given, receives every monitor that a piece was copied from.
 struct MonitorCopyContext {
     Rect Bounds{};
     HDC Target = nullptr;
+    std::vector<DisplayMonitor>* Monitors = nullptr;
 };
+
+// Where a capture's image comes from: a kept target of the capture worker's pool, or a new
+// image. Null means there is to be no capture (the program is quitting).
+using ImageSource = std::function<ImagePtr(int width, int height)>;
+
+// A new image of that size; one without a bitmap when there is no memory for it.
+ImagePtr NewImage(int width, int height);
 
 // EnumDisplayMonitors callbacks; context is a MonitorCopyContext*. Both visit every monitor.
 BOOL CALLBACK UnionMonitorRect(HMONITOR monitor, HDC dc, LPRECT piece, LPARAM context);
 BOOL CALLBACK CopyMonitorPixels(HMONITOR monitor, HDC dc, LPRECT piece, LPARAM context);
 
+// Each copies into an image from the source, which may hold another shot: every pixel that no
+// monitor shows, or that lies outside the range, is cleared to black, as a new image has it.
+
 // All monitors; desktopRect, when given, receives their bounding box, also when it is empty.
-ImagePtr CaptureDesktop(Rect* desktopRect = nullptr);
+ImagePtr CaptureDesktop(Rect* desktopRect = nullptr, const ImageSource& source = NewImage);
 // The whole monitor under the cursor, task bar included.
-ImagePtr CaptureCursorMonitor();
+ImagePtr CaptureCursorMonitor(const ImageSource& source = NewImage);
 // The foreground window as it shows on the monitors.
-ImagePtr CaptureActiveWindow();
+ImagePtr CaptureActiveWindow(const ImageSource& source = NewImage);
 // The visible part of the rectangle, as its bounding box.
-ImagePtr CaptureRect(const Rect& rect);
+ImagePtr CaptureRect(const Rect& rect, const ImageSource& source = NewImage);
+// The copy that each of the above makes of its plan (capture/monitor_geometry.h); null when
+// the source gives no image.
+ImagePtr CaptureByPlan(const CopyPlan& plan, const ImageSource& source = NewImage);
 // The bounding box of the parts of the rectangle that lie on monitors; null when none does.
 std::shared_ptr<Rect> VisiblePartOfRect(const Rect& rect);

@@ -43,18 +43,23 @@ ShotSettings CopyShotSettings(SettingsHost& settings) {
     return copy;
 }
 
-ImagePtr Capture(const ShotSettings& settings) {
+// Into one of the frame's kept targets. While every target is still read (by encoders, or the
+// clipboard's copy of a shot) the worker waits here for one, as it waits for an encoder below.
+ImagePtr Capture(const ShotSettings& settings, CMainFrame& frame) {
+    const ImageSource target = [&frame](int width, int height) {
+        return frame.CaptureTargets.Take(width, height, frame.QuitEvent.Get());
+    };
     switch (CaptureSourceForRange(settings.Range)) {
         case CaptureSource::CursorMonitor:
-            return CaptureCursorMonitor();
+            return CaptureCursorMonitor(target);
         case CaptureSource::ActiveWindow:
-            return CaptureActiveWindow();
+            return CaptureActiveWindow(target);
         case CaptureSource::PresetRect:
-            return CaptureRect(settings.Preset);
+            return CaptureRect(settings.Preset, target);
         case CaptureSource::Desktop:
             break;
     }
-    return CaptureDesktop();
+    return CaptureDesktop(nullptr, target);
 }
 
 // True when the first handle was signalled; the second, or a failed wait, means stop.
@@ -69,9 +74,11 @@ unsigned CaptureThreadProc(void* engine) {
         // Taken at once, before the capture: requests made from now on are for the next shot.
         std::shared_ptr<ShotSeries> series = frame->Requests.Take();
         const ShotSettings settings = CopyShotSettings(frame->SharedSettings());
-        ImagePtr image = Capture(settings);
+        ImagePtr image = Capture(settings, *frame);
         if (!image) {
-            continue;  // nothing to save; the hotkey handler has already warned
+            // Nothing to save (the hotkey handler has already warned), or quitting while
+            // waiting for a target, which the loop's wait sees.
+            continue;
         }
 
         auto job = std::make_unique<EncodeJob>();

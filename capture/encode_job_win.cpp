@@ -27,9 +27,9 @@ namespace {
 // clipboard keeps the pixels and, for a PNG, the file's bytes.
 bool SaveImage(EncodeJob& job, ShotFile& file, SavedShot* copy) {
     const bool jpeg = IsJpegFormat(job.Format);
-    ImagePixels pixels(job.Image.get());
-    // The screen-format image is no longer needed; let it go before the slow encoding.
-    job.Image.reset();
+    // The writers read the image's own rows; the pixels hold it until they are done, or the
+    // clipboard has what it needs of them.
+    ImagePixels pixels(std::move(job.Image));
     if (pixels.Rows().Top == nullptr) {
         return false;
     }

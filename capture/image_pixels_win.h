@@ -1,9 +1,8 @@
 #pragma once
-// A captured image's pixels in the form every encoder takes them: 32 bits, top-down.
+// A captured image's pixels in the form every encoder takes them, read in place: the image is
+// held for as long as its pixels are, and goes back to its pool (or away) with the last holder.
 
-#include <cstddef>
-#include <cstdint>
-#include <memory>
+#include <utility>
 
 #include "capture/bmdc_win.h"
 #include "encode/pixel_rows.h"
@@ -11,20 +10,16 @@
 class ImagePixels {
   public:
     ImagePixels() = default;  // empty
-    // Empty when the image has no bitmap or GDI cannot hand its pixels out.
-    explicit ImagePixels(const CBMDC* image);
+    // Empty rows when there is no image or it has no bitmap.
+    explicit ImagePixels(ImagePtr image) : image_(std::move(image)) {}
     ImagePixels(const ImagePixels&) = delete;
     ImagePixels& operator=(const ImagePixels&) = delete;
     // Moved for the clipboard, which keeps a saved shot's pixels after its job has ended.
-    ImagePixels(ImagePixels&& other) noexcept;
-    ImagePixels& operator=(ImagePixels&& other) noexcept;
-    // The buffer is kept for the next image (capture/image_pixels_win.cpp says why).
-    ~ImagePixels();
-    PixelRows Rows() const;
+    ImagePixels(ImagePixels&&) noexcept = default;
+    ImagePixels& operator=(ImagePixels&&) noexcept = default;
+
+    PixelRows Rows() const { return image_ ? image_->Rows() : PixelRows{}; }
 
   private:
-    std::unique_ptr<uint8_t[]> bytes_;
-    size_t capacity_ = 0;
-    int width_ = 0;
-    int height_ = 0;
+    ImagePtr image_;
 };

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/settings_host_win.h"
+#include "capture/capture_target_pool_win.h"
 #include "capture/saved_shot_win.h"
 #include "capture/shot_requests_win.h"
 #include "framework/sync_win.h"
@@ -20,7 +21,9 @@
 
 class ShotEngine {
   public:
-    explicit ShotEngine(SettingsHost& settings) : settings_(settings) {}
+    explicit ShotEngine(SettingsHost& settings)
+        : CaptureTargets(static_cast<size_t>(settings.Values().EncoderThreads) + 1),
+          settings_(settings) {}
     ShotEngine(const ShotEngine&) = delete;
     ShotEngine& operator=(const ShotEngine&) = delete;
     virtual ~ShotEngine() = default;
@@ -55,6 +58,8 @@ class ShotEngine {
     // for it, and a thread that never started must not be waited for.
     std::atomic<int32_t> CaptureThreadEnded{1};
     fw::UniqueKernelHandle EncoderSemaphore;
+    // The capture worker's images: one per encoder and one for the capture in hand.
+    CaptureTargetPool CaptureTargets;
     std::atomic<int32_t> RunningEncoders{0};
     // The shots whose files the encoder jobs have made whole, until the frame takes them.
     SavedShots SavedShotQueue;

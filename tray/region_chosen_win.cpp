@@ -32,7 +32,10 @@ void StorePresetRegion(SettingsHost& settings, const Rect& region) {
 }
 
 // The cut is a copy of the frozen picture, not a new look at the screen, so the shot shows
-// what the user saw while choosing.
+// what the user saw while choosing. Both are new images, not the capture worker's kept
+// targets: they are made on this thread, which must never wait for a target, since the newest
+// shot of a series kept for the clipboard is let go only here; and a region shot is a single
+// shot, whose one new image a series does not repeat.
 ImagePtr CutRegion(const CBMDC& frozen, const Rect& region) {
     const int width = Width(region);
     const int height = Height(region);
@@ -41,6 +44,7 @@ ImagePtr CutRegion(const CBMDC& frozen, const Rect& region) {
     // A copy that fails leaves an image the encoder job cannot save; it reports the failure.
     ::BitBlt(image->MemoryDC, 0, 0, width, height, frozen.MemoryDC, region.left, region.top,
              SRCCOPY);
+    ::GdiFlush();  // the encoder reads the pixels in place, on its own thread
     return image;
 }
 

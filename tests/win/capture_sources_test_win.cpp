@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "capture/bmdc_win.h"
 #include "capture/capture_sources_win.h"
+#include "capture/capture_target_pool_win.h"
 #include "capture/rect_win.h"
 
 namespace {
@@ -287,23 +290,192 @@ TEST_F(CaptureSourcesTest, ActiveWindowOffTheMonitorsOrHiddenGivesNothing) {
     EXPECT_EQ(CaptureActiveWindow(), nullptr);
 }
 
-TEST(CBMDCTest, CreateMakesABitmapInTheScreenFormat) {
+// Every pixel of an image, all four bytes, read through its rows.
+std::vector<uint8_t> RowBytes(const CBMDC& image) {
+    const PixelRows rows = image.Rows();
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < rows.Height; ++y) {
+        const uint8_t* row = rows.Top + y * rows.Stride;
+        for (int x = 0; x < rows.Width; ++x) {
+            bytes.insert(bytes.end(), row + 4 * x, row + 4 * x + 3);
+        }
+    }
+    return bytes;
+}
+
+// Paints the whole bitmap of an image, past its picture too, in a colour no capture shows here.
+void Soil(CBMDC& image) {
+    const RECT all{0, 0, 1 << 14, 1 << 14};
+    HBRUSH brush = ::CreateSolidBrush(RGB(0x5A, 0xA5, 0x3C));
+    ::FillRect(image.MemoryDC, &all, brush);
+    ::DeleteObject(brush);
+    ::GdiFlush();
+}
+
+TEST_F(CaptureSourcesTest, ACaptureIntoAKeptTargetShowsWhatANewImageShows) {
+    const Rect screen = VirtualScreen();
+    const Rect pattern = PatternRect();
+    // Plans as the ranges make them, and two that reach past the monitors, as the desktop of
+    // monitors side by side with different heights does, or cut a clip out of their bounds.
+    struct Case {
+        const char* name;
+        CopyPlan plan;
+        int blackPixels;  // where no monitor is or outside the clip
+    };
+    const Rect around{pattern.left - 20, pattern.top - 10, pattern.right + 20, pattern.bottom + 10};
+    const Rect offTopLeft{screen.left - 30, screen.top - 20, pattern.right, pattern.bottom};
+    const Rect onScreen{screen.left, screen.top, pattern.right, pattern.bottom};
+    const Case cases[] = {
+        {"the desktop", {screen, std::nullopt}, 0},
+        {"a region", {around, around}, 0},
+        {"off the monitors at the top left",
+         {offTopLeft, std::nullopt},
+         Width(offTopLeft) * Height(offTopLeft) - Width(onScreen) * Height(onScreen)},
+        {"a clip inside its bounds",
+         {around, Rect{pattern.left, pattern.top, pattern.right, pattern.bottom}},
+         Width(around) * Height(around) - PATTERN_WIDTH * PATTERN_HEIGHT},
+    };
+    CaptureTargetPool pool(1);
+    const HANDLE never = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const ImageSource kept = [&](int width, int height) { return pool.Take(width, height, never); };
+    HBITMAP target = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            // The target last held other pixels, everywhere.
+            ImagePtr before = kept(1, 1);
+            ASSERT_NE(before, nullptr);
+            ASSERT_NE(before->Bitmap, nullptr);
+            if (target != nullptr) {
+                EXPECT_EQ(before->Bitmap, target) << "one target, kept";
+            }
+            target = before->Bitmap;
+            Soil(*before);
+        }
+        const ImagePtr fresh = CaptureByPlan(c.plan);
+        const ImagePtr reused = CaptureByPlan(c.plan, kept);
+        ASSERT_TRUE(fresh && fresh->Bitmap != nullptr);
+        ASSERT_TRUE(reused && reused->Bitmap != nullptr);
+        EXPECT_EQ(reused->Bitmap, target);
+        ASSERT_EQ(reused->Width, Width(c.plan.Bounds));
+        ASSERT_EQ(reused->Height, Height(c.plan.Bounds));
+        const std::vector<uint8_t> expected = RowBytes(*fresh);
+        const std::vector<uint8_t> got = RowBytes(*reused);
+        ASSERT_EQ(got.size(), expected.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            differing += got[i] != expected[i];
+        }
+        EXPECT_EQ(differing, 0u) << "bytes that differ from a new image's";
+        // The new image is black where nothing was copied, and so is the kept one.
+        int black = 0;
+        for (size_t i = 0; i + 2 < got.size(); i += 3) {
+            black += (got[i] | got[i + 1] | got[i + 2]) == 0;
+        }
+        EXPECT_GE(black, c.blackPixels);
+        ExpectPattern(*reused,
+                      POINT{pattern.left - c.plan.Bounds.left, pattern.top - c.plan.Bounds.top});
+    }
+    ::CloseHandle(never);
+}
+
+TEST_F(CaptureSourcesTest, ATargetStillReadIsNeverCapturedIntoAndATakeWaitsForOne) {
+    CaptureTargetPool pool(2);
+    const HANDLE quit = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const ImageSource kept = [&](int width, int height) { return pool.Take(width, height, quit); };
+    ImagePtr first = CaptureDesktop(nullptr, kept);
+    ASSERT_TRUE(first && first->Bitmap != nullptr);
+    // What an encoder reads of it: marked, so that a capture over it would show.
+    Soil(*first);
+    const std::vector<uint8_t> read = RowBytes(*first);
+
+    ImagePtr second = CaptureDesktop(nullptr, kept);
+    ASSERT_TRUE(second && second->Bitmap != nullptr);
+    EXPECT_NE(second->Bitmap, first->Bitmap);
+    EXPECT_TRUE(RowBytes(*first) == read) << "the first target was written while still read";
+    EXPECT_EQ(pool.InUse(), 2u);
+
+    // Both are read: the next capture waits until one comes back, and takes that one.
+    struct Waiter {
+        CaptureTargetPool* Pool;
+        HANDLE Quit;
+        ImagePtr Image;
+        std::atomic<bool> Done{false};
+    } waiter{&pool, quit, nullptr};
+    const HANDLE thread = ::CreateThread(
+        nullptr, 0,
+        [](void* parameter) -> DWORD {
+            auto* w = static_cast<Waiter*>(parameter);
+            w->Image = CaptureDesktop(nullptr, [w](int width, int height) {
+                return w->Pool->Take(width, height, w->Quit);
+            });
+            w->Done.store(true);
+            return 0;
+        },
+        &waiter, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    for (int i = 0; i < 3000 && !pool.Waiting(); ++i) {
+        ::Sleep(10);
+    }
+    ASSERT_TRUE(pool.Waiting());
+    EXPECT_FALSE(waiter.Done.load());
+    EXPECT_TRUE(RowBytes(*first) == read);
+    const HBITMAP freed = second->Bitmap;
+    second.reset();
+    ASSERT_EQ(::WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
+    ::CloseHandle(thread);
+    ASSERT_TRUE(waiter.Image && waiter.Image->Bitmap != nullptr);
+    EXPECT_EQ(waiter.Image->Bitmap, freed);
+    EXPECT_TRUE(RowBytes(*first) == read);
+
+    // Quitting while waiting gives no image and takes nothing.
+    ::SetEvent(quit);
+    EXPECT_EQ(CaptureDesktop(nullptr, kept), nullptr);
+    EXPECT_EQ(pool.InUse(), 2u);
+    ::CloseHandle(quit);
+}
+
+TEST(CBMDCTest, CreateMakesATopDownThirtyTwoBitSectionReadInPlace) {
     CBMDC image;
     EXPECT_EQ(image.Bitmap, nullptr);
     EXPECT_EQ(image.MemoryDC, nullptr);
     EXPECT_EQ(image.Width, 0);
     EXPECT_EQ(image.Height, 0);
+    EXPECT_EQ(image.Rows().Top, nullptr);
     ASSERT_TRUE(image.Create(37, 21));
     EXPECT_EQ(image.Width, 37);
     EXPECT_EQ(image.Height, 21);
     EXPECT_EQ(::GetCurrentObject(image.MemoryDC, OBJ_BITMAP), image.Bitmap);
-    BITMAP bitmap{};
-    ASSERT_EQ(::GetObjectW(image.Bitmap, sizeof(bitmap), &bitmap), int{sizeof(bitmap)});
-    EXPECT_EQ(bitmap.bmWidth, 37);
-    EXPECT_EQ(bitmap.bmHeight, 21);
-    HDC screen = ::GetDC(nullptr);
-    EXPECT_EQ(bitmap.bmBitsPixel, ::GetDeviceCaps(screen, BITSPIXEL));
-    ::ReleaseDC(nullptr, screen);
+    DIBSECTION section{};
+    ASSERT_EQ(::GetObjectW(image.Bitmap, sizeof(section), &section), int{sizeof(section)});
+    EXPECT_EQ(section.dsBm.bmWidth, 37);
+    EXPECT_EQ(section.dsBm.bmHeight, 21);
+    EXPECT_EQ(section.dsBm.bmBitsPixel, 32);
+
+    // A pixel drawn through the DC is where the top-down rows say, blue first; the rest is
+    // black.
+    ::SetPixel(image.MemoryDC, 5, 3, RGB(10, 20, 30));
+    const PixelRows rows = image.Rows();
+    EXPECT_EQ(rows.Top, section.dsBm.bmBits);
+    EXPECT_EQ(rows.Stride, 37 * 4);
+    ASSERT_EQ(rows.Width, 37);
+    ASSERT_EQ(rows.Height, 21);
+    const uint8_t* pixel = rows.Top + 3 * rows.Stride + 5 * 4;
+    EXPECT_EQ(pixel[0], 30);
+    EXPECT_EQ(pixel[1], 20);
+    EXPECT_EQ(pixel[2], 10);
+    EXPECT_EQ(rows.Top[0] | rows.Top[1] | rows.Top[2], 0);
+
+    // A smaller picture keeps the bitmap's stride.
+    image.UseTopLeft(10, 4);
+    const PixelRows part = image.Rows();
+    EXPECT_EQ(part.Top, rows.Top);
+    EXPECT_EQ(part.Stride, rows.Stride);
+    EXPECT_EQ(part.Width, 10);
+    EXPECT_EQ(part.Height, 4);
+    image.UseTopLeft(100, 100);
+    EXPECT_EQ(image.Width, 37) << "never more than the bitmap";
+    EXPECT_EQ(image.Height, 21);
 }
 
 TEST(CBMDCTest, SecondCreateReleasesTheFirstAndTheDestructorTheLast) {

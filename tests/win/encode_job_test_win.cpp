@@ -20,6 +20,7 @@
 #include "app/settings.h"
 #include "capture/bmdc_win.h"
 #include "capture/capture_sources_win.h"
+#include "capture/capture_target_pool_win.h"
 #include "capture/capture_worker_win.h"
 #include "capture/clipboard_ticket_win.h"
 #include "capture/encode_job_win.h"
@@ -749,6 +750,114 @@ TEST_F(EncodeJobTest, TheWorkerTagsEachShotForTheClipboardAsItsRequestAsks) {
     }
     ::SetEvent(frame->QuitEvent.Get());
     EXPECT_TRUE(WaitFor([this] { return frame->CaptureThreadEnded.load() != 0; }));
+}
+
+// Where the pixels of a shot for the clipboard lie: the target it was captured into.
+const uint8_t* TargetOf(const SavedShot& shot) {
+    return shot.Pixels.Rows().Top;
+}
+
+TEST_F(EncodeJobTest, TheWorkerNeverCapturesIntoATargetThatAShotStillHolds) {
+    ASSERT_TRUE(frame->PrepareSaveFolder());
+    {
+        CMireloApp& app = App();
+        fw::ScopeLock lock(app.SettingsLock);
+        app.CopyToClipboard = 1;
+    }
+    StartWorker();
+    // One request at a time, each reported shot kept as the clipboard keeps a series' newest.
+    auto shoot = [this]() -> std::unique_ptr<SavedShot> {
+        ::SetEvent(frame->CaptureRequestEvent.Get());
+        std::unique_ptr<SavedShot> shot;
+        EXPECT_TRUE(WaitFor([&] {
+            for (const Posted& posted : TakePosted(frame->Handle())) {
+                EXPECT_EQ(posted.message, WM_SHOT_SAVED);
+                shot = TakeSavedShot(posted.lParam);
+            }
+            return shot != nullptr;
+        }));
+        return shot;
+    };
+    // One target per encoder and one for the capture in hand: all three held, all different.
+    const size_t limit = ENCODER_THREADS + 1;
+    std::vector<std::unique_ptr<SavedShot>> held;
+    for (size_t i = 0; i < limit; ++i) {
+        held.push_back(shoot());
+        ASSERT_NE(held.back(), nullptr) << "shot " << i;
+        for (size_t j = 0; j < i; ++j) {
+            EXPECT_NE(TargetOf(*held[j]), TargetOf(*held[i])) << "shots " << j << " and " << i;
+        }
+    }
+    const std::vector<unsigned char> firstFile =
+        ReadBytes(scratch / (frame->FilePrefix + L"00000000.png"));
+    EXPECT_TRUE(held[0]->PngBytes == firstFile);
+
+    // The next request waits for a target, and saves nothing meanwhile.
+    ::SetEvent(frame->CaptureRequestEvent.Get());
+    ASSERT_TRUE(WaitFor([this] { return frame->CaptureTargets.Waiting(); }));
+    EXPECT_TRUE(TakePosted(frame->Handle()).empty());
+    EXPECT_EQ(frame->ShotSequence.load(), static_cast<int32_t>(limit) - 1);
+
+    // Once the second shot is let go, its target takes the waiting capture.
+    const uint8_t* freed = TargetOf(*held[1]);
+    held[1].reset();
+    std::unique_ptr<SavedShot> next;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const Posted& posted : TakePosted(frame->Handle())) {
+            next = TakeSavedShot(posted.lParam);
+        }
+        return next != nullptr;
+    }));
+    EXPECT_EQ(TargetOf(*next), freed);
+    EXPECT_EQ(frame->ShotSequence.load(), static_cast<int32_t>(limit));
+
+    // Quitting while the worker waits for a target drops that shot.
+    held[1] = std::move(next);
+    ::SetEvent(frame->CaptureRequestEvent.Get());
+    ASSERT_TRUE(WaitFor([this] { return frame->CaptureTargets.Waiting(); }));
+    ::SetEvent(frame->QuitEvent.Get());
+    ASSERT_TRUE(WaitFor([this] { return frame->CaptureThreadEnded.load() != 0; }));
+    EXPECT_TRUE(WaitFor([this] { return frame->RunningEncoders.load() == 0; }));
+    EXPECT_TRUE(TakePosted(frame->Handle()).empty());
+    EXPECT_EQ(frame->ShotSequence.load(), static_cast<int32_t>(limit));
+}
+
+TEST_F(EncodeJobTest, ATargetThatCannotBeMadeFailsItsCaptureWithTheNoticeAndNothingElse) {
+    bool fail = false;
+    CaptureTargetPool pool(2, [&fail](TargetSize size) -> std::unique_ptr<CBMDC> {
+        return fail ? nullptr : CaptureTargetPool::MakeTarget(size);
+    });
+    const ImageSource kept = [&](int width, int height) {
+        return pool.Take(width, height, frame->QuitEvent.Get());
+    };
+    // A shot in flight holds the one target there is.
+    ImagePtr inFlight = CaptureDesktop(nullptr, kept);
+    ASSERT_TRUE(inFlight && inFlight->Bitmap != nullptr);
+    const HBITMAP target = inFlight->Bitmap;
+    const std::vector<unsigned char> before = PixelsOf(*inFlight);
+
+    fail = true;
+    ImagePtr failed = CaptureDesktop(nullptr, kept);
+    ASSERT_NE(failed, nullptr) << "a failed target is a failed capture, not a missing one";
+    EXPECT_EQ(failed->Bitmap, nullptr);
+    Hand(NewJob(scratch / L"failed.png", &frame->PngEncoderClsid, std::move(failed)));
+    std::vector<Posted> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, WM_APP_NOTICE);
+    EXPECT_EQ(reports[0].wParam, static_cast<WPARAM>(NOTICE_SAVE_FAILED));
+    EXPECT_TRUE(NamesIn(scratch.Path()).empty());
+    EXPECT_EQ(pool.InUse(), 1u);
+    EXPECT_TRUE(PixelsOf(*inFlight) == before) << "the shot in flight keeps its pixels";
+
+    // The shot in flight is saved all the same, and its target serves the next capture.
+    Hand(NewJob(scratch / L"kept.png", &frame->PngEncoderClsid, std::move(inFlight)));
+    reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, WM_SHOT_SAVED);
+    EXPECT_EQ(pool.Kept(), 1u);
+    ImagePtr again = CaptureDesktop(nullptr, kept);
+    ASSERT_TRUE(again && again->Bitmap != nullptr);
+    EXPECT_EQ(again->Bitmap, target);
 }
 
 TEST_F(EncodeJobTest, QuitWhileEveryEncoderIsBusyDropsTheShot) {

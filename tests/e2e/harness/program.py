@@ -7,7 +7,7 @@ from pathlib import Path
 from . import processes
 from .paths import exe_path
 from .registry import SETTINGS_KEY, Registry
-from .session import DESKTOP_ARG, DESKTOP_NAME
+from .session import DESKTOP_NAME
 from .waits import WaitTimeout, scaled, wait_for
 
 
@@ -32,7 +32,8 @@ class Mirelo:
     def desktop_pids(self):
         """Unix pids of the explorer processes that serve the program's virtual desktop."""
         return [pid for pid, args in self.session.prefix_processes()
-                if DESKTOP_ARG in args and processes.windows_base_name(args[0]) == "explorer.exe"]
+                if self.session.desktop_arg in args
+                and processes.windows_base_name(args[0]) == "explorer.exe"]
 
     def launch(self):
         """Starts the program in the virtual desktop (creating the desktop if needed) and

@@ -5,7 +5,6 @@ import importlib.util
 import subprocess
 
 from .paths import REPO_ROOT
-from .session import SCREEN_HEIGHT, SCREEN_WIDTH
 from .waits import wait_for
 
 
@@ -145,7 +144,8 @@ def tray_icon_template(name):
 TRAY_ICON_NAMES = ("tray_normal", "tray_saved", "tray_error")
 # The virtual desktop's taskbar runs along the bottom edge; its notification area is at the
 # right end.
-TRAY_SEARCH_REGION = (SCREEN_WIDTH - 400, SCREEN_HEIGHT - 48, SCREEN_WIDTH, SCREEN_HEIGHT)
+def tray_search_region(width, height):
+    return (width - 400, height - 48, width, height)
 
 
 class Screen:
@@ -167,7 +167,8 @@ class Screen:
         """(name, left, top) of the program's tray icon in the taskbar, or None."""
         image = image or self.screenshot()
         for name in names:
-            hits = image.find(tray_icon_template(name), TRAY_SEARCH_REGION)
+            hits = image.find(tray_icon_template(name),
+                              tray_search_region(self.session.width, self.session.height))
             if hits:
                 return (name, *hits[0])
         return None

@@ -30,7 +30,6 @@ from .waits import WaitTimeout, report_on_timeout, scaled, stop_reporting, wait_
 DESKTOP_NAME = "mirelo"
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 800
-DESKTOP_ARG = f"/desktop={DESKTOP_NAME},{SCREEN_WIDTH}x{SCREEN_HEIGHT}"
 # Wine's own error messages, and only those: what the desktop's programs write of them goes into
 # the desktop log, whose last lines a failed wait shows.
 WINE_DEBUG = "-all,err+all"
@@ -99,10 +98,13 @@ def _start_children_without_address_randomisation():
 class Session:
     """Xvfb, the Wine prefix and its server for one test run; see the module docstring."""
 
-    def __init__(self, build=None, prefix=None, template=None):
+    def __init__(self, build=None, prefix=None, template=None, size=None):
         """`prefix` names another prefix than BUILD/wineprefix, for a second session beside the
         first one (its own Xvfb, prefix and server); `template`, a ready prefix that a new one
-        is copied from, which is much faster than making one."""
+        is copied from, which is much faster than making one; `size`, (width, height) of its
+        screen and desktop instead of SCREEN_WIDTH x SCREEN_HEIGHT."""
+        self.width, self.height = size or (SCREEN_WIDTH, SCREEN_HEIGHT)
+        self.desktop_arg = f"/desktop={DESKTOP_NAME},{self.width}x{self.height}"
         self.build_dir = Path(build or build_dir())
         self.prefix = Path(prefix) if prefix else self.build_dir / "wineprefix"
         self.template = Path(template) if template else None
@@ -177,7 +179,7 @@ class Session:
     def spawn_in_desktop(self, *command):
         """Starts a Windows command in the virtual desktop (creating the desktop if needed),
         its output going to the desktop log; returns at once."""
-        return self.spawn(["wine", "explorer", DESKTOP_ARG, *command], stdout=self.desktop_log,
+        return self.spawn(["wine", "explorer", self.desktop_arg, *command], stdout=self.desktop_log,
                           stderr=self.desktop_log)
 
     def note_in_desktop_log(self, text):
@@ -269,7 +271,7 @@ class Session:
         try:
             self.xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                 "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"],
+                 "-screen", "0", f"{self.width}x{self.height}x24"],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL)
             os.close(write_end)
