@@ -6,6 +6,7 @@
 
 #include "capture/monitor_geometry.h"
 #include "capture/rect_win.h"
+#include "framework/dpi_awareness_win.h"
 #include "framework/gdi_scope_win.h"
 
 static_assert(sizeof(MONITORINFO) == 40, "GetMonitorInfoW takes the plain monitor record");
@@ -25,7 +26,8 @@ std::optional<DisplayMonitor> DescribeMonitor(HMONITOR monitor) {
     if (!::GetMonitorInfoW(monitor, &info)) {
         return std::nullopt;
     }
-    return DisplayMonitor{ToRect(info.rcMonitor), ToRect(info.rcWork)};
+    return DisplayMonitor{ToRect(info.rcMonitor), ToRect(info.rcWork),
+                          fw::MonitorDpi(monitor, nullptr)};
 }
 
 // The displays of this session, in virtual-screen coordinates.
@@ -137,6 +139,8 @@ ImagePtr CaptureRect(const Rect& rect) {
 }
 
 std::shared_ptr<Rect> VisiblePartOfRect(const Rect& rect) {
+    // The preset is in physical pixels, and so must the monitors be that it is checked against.
+    const fw::PerMonitorDpiScope physicalPixels;
     const std::optional<Rect> visible = VisiblePart(ScreenLayout{}, rect);
     return visible ? std::make_shared<Rect>(*visible) : nullptr;
 }

@@ -14,6 +14,7 @@
 #include "capture/rect.h"
 #include "capture/shot_choices.h"
 #include "capture/shot_series_win.h"
+#include "framework/dpi_awareness_win.h"
 #include "framework/sync_win.h"
 #include "tray/main_frame_win.h"
 
@@ -64,6 +65,9 @@ bool WaitForFirstOf(HANDLE wanted, HANDLE quit) {
 }  // namespace
 
 unsigned CaptureThreadProc(void* mainFrame) {
+    // Monitors, cursor, window frames and the copy from the screen all in physical pixels, for
+    // the worker's whole life.
+    const fw::PerMonitorDpiScope physicalPixels;
     auto* frame = static_cast<CMainFrame*>(mainFrame);
     while (WaitForFirstOf(frame->CaptureRequestEvent.Get(), frame->QuitEvent.Get())) {
         // Taken at once, before the capture: requests made from now on are for the next shot.

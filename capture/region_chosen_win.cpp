@@ -8,6 +8,7 @@
 #include "capture/bmdc_win.h"
 #include "capture/clipboard_ticket_win.h"
 #include "capture/encode_job_win.h"
+#include "framework/dpi_awareness_win.h"
 #include "overlay/region_choice_win.h"
 #include "tray/main_frame_win.h"
 #include "tray/messages.h"
@@ -45,6 +46,8 @@ ImagePtr CutRegion(const CBMDC& frozen, const Rect& region) {
 }  // namespace
 
 LRESULT CMainFrame::OnRegionChosen(WPARAM mode, LPARAM lParam) {
+    // The choice is in the overlay's physical pixels; so is the preset it may become.
+    const fw::PerMonitorDpiScope physicalPixels;
     // Whatever follows, hotkey presses are served again.
     CoverWindowOpen = 0;
 
