@@ -30,9 +30,12 @@ HMODULE User32() {
 }
 
 // shcore.dll is not loaded by the program otherwise; it stays loaded once it was (it is one of
-// Windows' own and small), so the function found in it stays valid.
+// Windows' own and small), so the function found in it stays valid. Only the system folder is
+// searched, never the program's or the current folder. Windows 7 has neither the DLL nor, before
+// its 2011 loader update, the flag: either way there is no module and the fallbacks answer.
 HMODULE Shcore() {
-    static const HMODULE module = ::LoadLibraryW(L"shcore.dll");
+    static const HMODULE module =
+        ::LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     return module;
 }
 
