@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/mirelo_app_win.h"
@@ -197,6 +199,39 @@ TEST_F(DpiAwarenessTest, AScopeEntersThePerMonitorContextWhereItCanAndRestoresTh
     }
 }
 
+// The PNG files of a folder, in the order of their names (the worker numbers them on).
+std::vector<std::wstring> PngsIn(const std::wstring& folder) {
+    std::vector<std::wstring> pngs;
+    for (const std::wstring& name : NamesIn(folder)) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, L".png") == 0) {
+            pngs.push_back(name);
+        }
+    }
+    return pngs;
+}
+
+// Width and height from a PNG file's header chunk; zeros when it cannot be read.
+std::pair<uint32_t, uint32_t> PngSize(const std::wstring& path) {
+    unsigned char header[24] = {};
+    DWORD read = 0;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return {0, 0};
+    }
+    const bool whole =
+        ::ReadFile(file, header, sizeof(header), &read, nullptr) && read == sizeof(header);
+    ::CloseHandle(file);
+    if (!whole) {
+        return {0, 0};
+    }
+    const auto bigEndian = [&](int at) {
+        return (static_cast<uint32_t>(header[at]) << 24) | (header[at + 1] << 16) |
+               (header[at + 2] << 8) | header[at + 3];
+    };
+    return {bigEndian(16), bigEndian(20)};
+}
+
 // The capture worker as the program starts it, asked for one desktop shot.
 TEST_F(DpiAwarenessTest, TheWorkerCapturesPerMonitorAwareWhereItCanAndAsBeforeWhereNot) {
     ScratchFolder scratch;
@@ -210,6 +245,7 @@ TEST_F(DpiAwarenessTest, TheWorkerCapturesPerMonitorAwareWhereItCanAndAsBeforeWh
         app.SSFormat = FORMAT_PNG;
         app.CopyToClipboard = 0;
     }
+    size_t shotCount = 0;
     for (const SystemCase& c : SYSTEMS) {
         pretended = c.system;
         enumerations.store(0);
@@ -232,6 +268,14 @@ TEST_F(DpiAwarenessTest, TheWorkerCapturesPerMonitorAwareWhereItCanAndAsBeforeWh
         EXPECT_EQ(lastEnumerationAwareness.load(),
                   static_cast<int>(c.entered ? fw::DpiAwareness::PerMonitorAware
                                              : fw::DpiAwareness::SystemAware))
+            << c.name;
+        ASSERT_TRUE(WaitFor([&] { return frame->RunningEncoders.load() == 0; })) << c.name;
+        // The whole desktop, whichever context it was taken in.
+        const std::vector<std::wstring> shots = PngsIn(scratch.Path());
+        ASSERT_EQ(shots.size(), ++shotCount) << c.name;
+        EXPECT_EQ(PngSize(scratch / shots.back()),
+                  (std::pair<uint32_t, uint32_t>(::GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                                                 ::GetSystemMetrics(SM_CYVIRTUALSCREEN))))
             << c.name;
         ::SetEvent(frame->QuitEvent.Get());
         EXPECT_TRUE(WaitFor([&] { return frame->CaptureThreadEnded.load() != 0; })) << c.name;
