@@ -16,6 +16,7 @@
 
 #include "app/mirelo_app_win.h"
 #include "app/settings.h"
+#include "capture/capture_sources_win.h"
 #include "capture/capture_worker_win.h"
 #include "encode/image_encoding_win.h"
 #include "framework/dpi_awareness_win.h"
@@ -283,6 +284,24 @@ TEST_F(DpiAwarenessTest, TheWorkerCapturesPerMonitorAwareWhereItCanAndAsBeforeWh
         for (const Posted& posted : TakePosted(frame->Handle())) {
             reports.push_back(posted);
         }
+    }
+}
+
+// The check whether the stored preset still shows on a monitor, made before the tray menu
+// opens and at the hotkey.
+TEST_F(DpiAwarenessTest, ThePresetCheckLooksAtTheMonitorsPerMonitorAwareWhereItCan) {
+    for (const SystemCase& c : SYSTEMS) {
+        pretended = c.system;
+        enumerations.store(0);
+        const std::shared_ptr<Rect> visible = VisiblePartOfRect(Rect{10, 20, 110, 70});
+        ASSERT_TRUE(visible) << c.name;
+        EXPECT_EQ(*visible, (Rect{10, 20, 110, 70})) << c.name;
+        EXPECT_GT(enumerations.load(), 0) << c.name;
+        EXPECT_EQ(lastEnumerationAwareness.load(),
+                  static_cast<int>(c.entered ? fw::DpiAwareness::PerMonitorAware
+                                             : fw::DpiAwareness::SystemAware))
+            << c.name;
+        EXPECT_EQ(fw::ThreadDpiAwareness(), fw::DpiAwareness::SystemAware) << c.name;
     }
 }
 
