@@ -7,6 +7,7 @@
 #include "capture/monitor_geometry.h"
 #include "capture/rect_win.h"
 #include "capture/uncovered_parts.h"
+#include "framework/dpi_awareness_win.h"
 #include "framework/gdi_scope_win.h"
 
 static_assert(sizeof(MONITORINFO) == 40, "GetMonitorInfoW takes the plain monitor record");
@@ -26,7 +27,8 @@ std::optional<DisplayMonitor> DescribeMonitor(HMONITOR monitor) {
     if (!::GetMonitorInfoW(monitor, &info)) {
         return std::nullopt;
     }
-    return DisplayMonitor{ToRect(info.rcMonitor), ToRect(info.rcWork)};
+    return DisplayMonitor{ToRect(info.rcMonitor), ToRect(info.rcWork),
+                          fw::MonitorDpi(monitor, nullptr)};
 }
 
 // The displays of this session, in virtual-screen coordinates.
@@ -162,6 +164,8 @@ ImagePtr CaptureRect(const Rect& rect, const ImageSource& source) {
 }
 
 std::shared_ptr<Rect> VisiblePartOfRect(const Rect& rect) {
+    // The preset is in physical pixels, and so must the monitors be that it is checked against.
+    const fw::PerMonitorDpiScope physicalPixels;
     const std::optional<Rect> visible = VisiblePart(ScreenLayout{}, rect);
     return visible ? std::make_shared<Rect>(*visible) : nullptr;
 }

@@ -16,6 +16,7 @@
 #include "capture/shot_choices.h"
 #include "capture/shot_engine_win.h"
 #include "capture/shot_series_win.h"
+#include "framework/dpi_awareness_win.h"
 #include "framework/sync_win.h"
 #include "framework/thread_win.h"
 
@@ -69,6 +70,9 @@ bool WaitForFirstOf(HANDLE wanted, HANDLE quit) {
 }
 
 unsigned CaptureThreadProc(void* engine) {
+    // Monitors, cursor, window frames and the copy from the screen all in physical pixels, for
+    // the worker's whole life.
+    const fw::PerMonitorDpiScope physicalPixels;
     auto* frame = static_cast<ShotEngine*>(engine);
     while (WaitForFirstOf(frame->CaptureRequestEvent.Get(), frame->QuitEvent.Get())) {
         // Taken at once, before the capture: requests made from now on are for the next shot.

@@ -8,11 +8,15 @@
 
 #include "capture/rect.h"
 
+// Dots per inch of a monitor at 100 % scale.
+constexpr int32_t BASE_DPI = 96;
+
 // One display monitor as the platform reports it: the whole monitor and its work area (the
-// monitor less task bars and docked bars).
+// monitor less task bars and docked bars), and the DPI its scale gives it.
 struct DisplayMonitor {
     Rect Monitor;
     Rect Work;
+    int32_t Dpi = BASE_DPI;
 
     friend bool operator==(const DisplayMonitor&, const DisplayMonitor&) = default;
 };

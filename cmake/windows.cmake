@@ -60,3 +60,21 @@ include(cmake/bench.cmake)
 add_executable(mirelo_e2e_helper WIN32 ${CMAKE_SOURCE_DIR}/tests/e2e/helpers/e2e_helper_win.cpp)
 target_link_libraries(mirelo_e2e_helper PRIVATE shell32)
 target_link_options(mirelo_e2e_helper PRIVATE -municode -static -static-libgcc -static-libstdc++)
+
+# The import check seen to refuse the DPI functions that the program looks up at run time.
+# MinGW's user32 import library lacks two of them; an import library of its own gives them.
+find_program(MINGW_DLLTOOL NAMES x86_64-w64-mingw32-dlltool dlltool REQUIRED)
+set(DPI_PROBE_USER32 ${CMAKE_BINARY_DIR}/libdpi_probe_user32.a)
+add_custom_command(OUTPUT ${DPI_PROBE_USER32}
+                   COMMAND ${MINGW_DLLTOOL} -d ${CMAKE_SOURCE_DIR}/tests/imports/dpi_probe_user32.def
+                           -l ${DPI_PROBE_USER32}
+                   DEPENDS ${CMAKE_SOURCE_DIR}/tests/imports/dpi_probe_user32.def)
+add_custom_target(dpi_probe_user32 DEPENDS ${DPI_PROBE_USER32})
+add_executable(dpi_import_probe ${CMAKE_SOURCE_DIR}/tests/imports/dpi_import_probe_win.cpp)
+add_dependencies(dpi_import_probe dpi_probe_user32)
+target_link_libraries(dpi_import_probe PRIVATE ${DPI_PROBE_USER32} user32 shcore)
+target_link_options(dpi_import_probe PRIVATE -static -static-libgcc -static-libstdc++)
+add_test(NAME ImportCheck.RefusesTheDpiFunctionsLookedUpAtRunTime
+         COMMAND ${CMAKE_SOURCE_DIR}/tests/imports/check_imports_test.sh
+                 ${CMAKE_SOURCE_DIR}/tools/check_imports.sh $<TARGET_FILE:mirelo>
+                 $<TARGET_FILE:dpi_import_probe>)

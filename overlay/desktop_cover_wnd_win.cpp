@@ -6,9 +6,11 @@
 #include "capture/capture_sources_win.h"
 #include "capture/frame_messages.h"
 #include "capture/rect_win.h"
+#include "framework/dpi_awareness_win.h"
 #include "framework/gdi_scope_win.h"
 #include "framework/gdiplus_win.h"
 #include "overlay/cursor_clamp.h"
+#include "overlay/guide_text_size.h"
 #include "overlay/region_choice_win.h"
 #include "resources/resource.h"
 
@@ -22,7 +24,6 @@ constexpr Gdiplus::ARGB DIMMING_COLOUR = 0x80808080;  // mid-grey at half opacit
 constexpr COLORREF FRAME_COLOUR = RGB(255, 0, 0);
 constexpr COLORREF TEXT_COLOUR = RGB(255, 255, 255);
 constexpr wchar_t TEXT_FACE[] = L"メイリオ";
-constexpr int TEXT_TENTHS_OF_POINT = 200;
 constexpr wchar_t GUIDE_TEXT[] =
     L"マウスで引っ張って範囲を指定してEnterを押して決定してください。Escで中止します。";
 constexpr DWORD ABSOLUTE_MOVE_FLAGS =
@@ -52,6 +53,9 @@ CDesktopCoverWnd::CDesktopCoverWnd(HWND owner, std::shared_ptr<RegionChoiceSlot>
 CDesktopCoverWnd::~CDesktopCoverWnd() = default;
 
 bool CDesktopCoverWnd::Open() {
+    // The frozen picture, the cursor's work area and the window's place in physical pixels,
+    // and a window that stays per-monitor aware for its life.
+    const fw::PerMonitorDpiScope physicalPixels;
     // Class style 0: no double-click messages. No class cursor: the mouse handlers set it.
     // No background brush: every pixel comes from Draw.
     static bool classRegistered = false;
@@ -112,7 +116,12 @@ void CDesktopCoverWnd::KeepCursorInWorkArea() {
 }
 
 LRESULT CDesktopCoverWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The mouse, the paint and the placement in the frozen picture's physical pixels.
+    const fw::PerMonitorDpiScope physicalPixels;
     switch (message) {
+        case WM_DPICHANGED:
+            OnDpiChanged();
+            return 0;
         case WM_CREATE:
             return OnCreate(message, wParam, lParam);
         case WM_DESTROY:
@@ -196,14 +205,17 @@ int CDesktopCoverWnd::OnCreate(UINT message, WPARAM wParam, LPARAM lParam) {
 
     FramePen.Reset(::CreatePen(PS_DOT, 1, FRAME_COLOUR));
 
+    UpdateGuideText();
+    return 0;
+}
+
+void CDesktopCoverWnd::UpdateGuideText() {
+    // The text stands on the primary monitor and takes that monitor's DPI.
+    const HMONITOR primary = ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
     LOGFONTW font{};
     font.lfCharSet = DEFAULT_CHARSET;
     std::wcsncpy(font.lfFaceName, TEXT_FACE, LF_FACESIZE - 1);
-    {
-        fw::ClientDc screen(nullptr);
-        font.lfHeight =
-            -::MulDiv(::GetDeviceCaps(screen.Get(), LOGPIXELSY), TEXT_TENTHS_OF_POINT, 720);
-    }
+    font.lfHeight = GuideTextHeight(fw::MonitorDpi(primary, Handle()));
     TextFont.Reset(::CreateFontIndirectW(&font));
 
     GuideText = GUIDE_TEXT;
@@ -215,7 +227,15 @@ int CDesktopCoverWnd::OnCreate(UINT message, WPARAM wParam, LPARAM lParam) {
                                 &extent);
     }
     TextOrigin = GuideTextOrigin(PrimaryRect, extent.cy);
-    return 0;
+}
+
+void CDesktopCoverWnd::OnDpiChanged() {
+    // The rectangle Windows suggests would fit the window to one monitor; the overlay keeps
+    // covering the whole desktop it froze and only its text follows the new DPI.
+    ::SetWindowPos(Handle(), nullptr, DesktopRect.left, DesktopRect.top, Width(DesktopRect),
+                   Height(DesktopRect), SWP_NOZORDER | SWP_NOACTIVATE);
+    UpdateGuideText();
+    ::InvalidateRect(Handle(), nullptr, FALSE);
 }
 
 void CDesktopCoverWnd::Draw(HDC dc) {

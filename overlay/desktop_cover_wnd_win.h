@@ -46,6 +46,9 @@ class CDesktopCoverWnd : public fw::Window {
     void OnLButtonUp(Point p);
     void OnKillFocus();
     void OnTimer(UINT_PTR timerId);
+    void OnDpiChanged();
+    // The guide text's font at the DPI of the monitor it stands on, and its place.
+    void UpdateGuideText();
 
     void KeepCursorInWorkArea();
     void BringToFront();

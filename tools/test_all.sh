@@ -7,7 +7,8 @@
 #      (tools/check_reproducible.sh)
 #   3. clang-format 14 over every *.h / *.cpp outside build/
 #   4. unit tests (native ctest)
-#   5. Windows tests (ctest under Wine, on a private Xvfb: tools/wine_session.sh)
+#   5. Windows tests (ctest under Wine, on a private Xvfb: tools/wine_session.sh), and those of
+#      the capture and the overlay again at the system DPIs 120, 144 and 192
 #   6. end-to-end tests (tests/e2e/run_e2e.py), the installer's among them, on the products
 #      of step 2
 # The last line is "N passed, N failed": every test counts once, the format check counts once,
@@ -24,6 +25,8 @@ dist=${MIRELO_DIST_DIR:-build/dist}
 
 passed=0
 failed=0
+# The Windows tests that take the screen or show the overlay.
+scaled_windows_tests='CaptureSources|Overlay|RegionChosen|DpiAwareness|Clipboard'
 summary=()
 log_dir=$(mktemp -d "${TMPDIR:-/tmp}/mirelo_test_all.XXXXXX")
 trap 'rm -rf "$log_dir"' EXIT
@@ -125,6 +128,17 @@ if [[ $windows_ok == 1 ]]; then
     tools/wine_session.sh "$windows" -- ctest --test-dir "$windows" --output-on-failure \
         --timeout 300 2>&1 | tee "$log_dir/windows.log" || status=$?
     count_ctest "windows" "$log_dir/windows.log" "$status"
+
+    # The capture and overlay tests again at the other usual scales: every range and every
+    # region gives the same pixels whatever the system DPI.
+    for dpi in 120 144 192; do
+        echo "== windows tests at LogPixels $dpi"
+        status=0
+        tools/wine_session.sh "$windows" -- tools/with_log_pixels.sh "$dpi" -- \
+            ctest --test-dir "$windows" --output-on-failure --timeout 300 \
+            -R "$scaled_windows_tests" 2>&1 | tee "$log_dir/windows-$dpi.log" || status=$?
+        count_ctest "windows at $dpi dpi" "$log_dir/windows-$dpi.log" "$status"
+    done
 
     echo "== end-to-end tests"
     status=0

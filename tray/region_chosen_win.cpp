@@ -10,6 +10,7 @@
 #include "capture/clipboard_ticket_win.h"
 #include "capture/encode_job_win.h"
 #include "overlay/desktop_cover_wnd_win.h"
+#include "framework/dpi_awareness_win.h"
 #include "overlay/region_choice_win.h"
 #include "tray/main_frame_win.h"
 #include "tray/messages.h"
@@ -63,6 +64,8 @@ void CMainFrame::OpenRegionOverlay(int32_t mode, const Rect& initialRect) {
 }
 
 LRESULT CMainFrame::OnRegionChosen(WPARAM mode) {
+    // The choice is in the overlay's physical pixels; so is the preset it may become.
+    const fw::PerMonitorDpiScope physicalPixels;
     // Only the report of the overlay the frame opened, in its mode, once it has closed: any
     // other is a message that the frame did not ask for, and changes nothing.
     if (!OpenCoverSlot || static_cast<INT_PTR>(mode) != OpenCoverSlot->Mode()) {

@@ -26,6 +26,8 @@
 //       "workarea <left> <top> <right> <bottom> taskbar <left> <top> <right> <bottom>": the
 //       work area of the monitor under the mouse and the taskbar's window ("taskbar none"
 //       while there is none);
+//   e2e_helper.exe dpi MARKER
+//       "dpi <LOGPIXELSY>": the system DPI that a program started now is given;
 //   e2e_helper.exe run MARKER PROGRAM [ARGUMENT...]
 //       runs the program in this desktop and waits for its end: "ended <exit code>", or
 //       "failed <error>" when it cannot be started;
@@ -215,6 +217,15 @@ int HoldFiles(wchar_t** paths, int count, const wchar_t* marker) {
     for (;;) {
         ::Sleep(INFINITE);
     }
+}
+
+int ReportDpi(const wchar_t* marker) {
+    HDC screen = ::GetDC(nullptr);
+    char line[32];
+    std::snprintf(line, sizeof(line), "dpi %d\n", ::GetDeviceCaps(screen, LOGPIXELSY));
+    ::ReleaseDC(nullptr, screen);
+    WriteMarker(marker, line);
+    return 0;
 }
 
 int ReportWorkArea(const wchar_t* marker) {
@@ -480,6 +491,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     if (count == 3 && ::lstrcmpW(args[1], L"trayicon") == 0) {
         return AddTrayIcon(args[2]);
+    }
+    if (count == 3 && ::lstrcmpW(args[1], L"dpi") == 0) {
+        return ReportDpi(args[2]);
     }
     if (count == 3 && ::lstrcmpW(args[1], L"workarea") == 0) {
         return ReportWorkArea(args[2]);
