@@ -46,7 +46,7 @@ ShotSettings CopyShotSettings(SettingsHost& settings) {
 
 // Into one of the frame's kept targets. While every target is still read (by encoders, or the
 // clipboard's copy of a shot) the worker waits here for one, as it waits for an encoder below.
-ImagePtr Capture(const ShotSettings& settings, CMainFrame& frame) {
+ImagePtr Capture(const ShotSettings& settings, ShotEngine& frame) {
     const ImageSource target = [&frame](int width, int height) {
         return frame.CaptureTargets.Take(width, height, frame.QuitEvent.Get());
     };
@@ -68,6 +68,8 @@ bool WaitForFirstOf(HANDLE wanted, HANDLE quit) {
     const HANDLE handles[] = {wanted, quit};
     return ::WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0;
 }
+
+}  // namespace
 
 unsigned CaptureThreadProc(void* engine) {
     // Monitors, cursor, window frames and the copy from the screen all in physical pixels, for
@@ -111,8 +113,6 @@ unsigned CaptureThreadProc(void* engine) {
     frame->CaptureThreadEnded.store(1);
     return 0;
 }
-
-}  // namespace
 
 void StartCaptureWorker(ShotEngine& engine) {
     engine.CaptureThreadEnded.store(0);

@@ -9,3 +9,7 @@ class ShotEngine;
 // Starts the worker's thread for the engine; without it no shot is taken, and the engine's
 // CaptureThreadEnded stays set so that nobody waits for it.
 void StartCaptureWorker(ShotEngine& engine);
+
+// The worker's thread procedure, with the engine as its parameter; it sets the engine's
+// CaptureThreadEnded when it returns. StartCaptureWorker is the way to run it.
+unsigned CaptureThreadProc(void* engine);

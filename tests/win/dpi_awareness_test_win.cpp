@@ -325,7 +325,8 @@ TEST_F(DpiAwarenessTest, TheOverlayFreezesAndStandsPerMonitorAwareWhereItCanAndA
     for (const SystemCase& c : SYSTEMS) {
         pretended = c.system;
         enumerations.store(0);
-        auto* overlay = new CDesktopCoverWnd(owner.Handle(), COVER_MODE_SHOOT, Rect{});
+        auto* overlay = new CDesktopCoverWnd(
+            owner.Handle(), std::make_shared<RegionChoiceSlot>(COVER_MODE_SHOOT), Rect{});
         ASSERT_TRUE(overlay->Open()) << c.name;
         EXPECT_EQ(fw::ThreadDpiAwareness(), fw::DpiAwareness::SystemAware)
             << c.name << ": the UI thread is system aware again after the opening";
@@ -352,7 +353,8 @@ TEST_F(DpiAwarenessTest, TheOverlayFreezesAndStandsPerMonitorAwareWhereItCanAndA
 TEST_F(DpiAwarenessTest, TheOverlayCoversTheWholeDesktopAgainWhenItsDpiChanges) {
     Owner owner;
     ASSERT_TRUE(owner.Create());
-    auto* overlay = new CDesktopCoverWnd(owner.Handle(), COVER_MODE_SHOOT, Rect{});
+    auto* overlay = new CDesktopCoverWnd(
+        owner.Handle(), std::make_shared<RegionChoiceSlot>(COVER_MODE_SHOOT), Rect{});
     ASSERT_TRUE(overlay->Open());
     HWND window = ::FindWindowW(COVER_CLASS, nullptr);
     ASSERT_NE(window, nullptr);

@@ -772,7 +772,9 @@ TEST_F(EncodeJobTest, TheWorkerNeverCapturesIntoATargetThatAShotStillHolds) {
         EXPECT_TRUE(WaitFor([&] {
             for (const Posted& posted : TakePosted(frame->Handle())) {
                 EXPECT_EQ(posted.message, WM_SHOT_SAVED);
-                shot = TakeSavedShot(posted.lParam);
+                for (std::unique_ptr<SavedShot>& saved : frame->SavedShotQueue.Take().Shots) {
+                    shot = std::move(saved);
+                }
             }
             return shot != nullptr;
         }));
@@ -804,7 +806,10 @@ TEST_F(EncodeJobTest, TheWorkerNeverCapturesIntoATargetThatAShotStillHolds) {
     std::unique_ptr<SavedShot> next;
     ASSERT_TRUE(WaitFor([&] {
         for (const Posted& posted : TakePosted(frame->Handle())) {
-            next = TakeSavedShot(posted.lParam);
+            EXPECT_EQ(posted.message, WM_SHOT_SAVED);
+            for (std::unique_ptr<SavedShot>& saved : frame->SavedShotQueue.Take().Shots) {
+                next = std::move(saved);
+            }
         }
         return next != nullptr;
     }));
@@ -840,7 +845,7 @@ TEST_F(EncodeJobTest, ATargetThatCannotBeMadeFailsItsCaptureWithTheNoticeAndNoth
     ImagePtr failed = CaptureDesktop(nullptr, kept);
     ASSERT_NE(failed, nullptr) << "a failed target is a failed capture, not a missing one";
     EXPECT_EQ(failed->Bitmap, nullptr);
-    Hand(NewJob(scratch / L"failed.png", &frame->PngEncoderClsid, std::move(failed)));
+    Hand(NewJob(scratch / L"failed.png", FORMAT_PNG, std::move(failed)));
     std::vector<Posted> reports = Reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].message, WM_APP_NOTICE);
@@ -850,7 +855,7 @@ TEST_F(EncodeJobTest, ATargetThatCannotBeMadeFailsItsCaptureWithTheNoticeAndNoth
     EXPECT_TRUE(PixelsOf(*inFlight) == before) << "the shot in flight keeps its pixels";
 
     // The shot in flight is saved all the same, and its target serves the next capture.
-    Hand(NewJob(scratch / L"kept.png", &frame->PngEncoderClsid, std::move(inFlight)));
+    Hand(NewJob(scratch / L"kept.png", FORMAT_PNG, std::move(inFlight)));
     reports = Reports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].message, WM_SHOT_SAVED);

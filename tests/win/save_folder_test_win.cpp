@@ -770,7 +770,7 @@ TEST_F(SaveFolderTest, AFolderWithTrailingDotsOrSpacesIsMadeLockedAndWrittenInOn
         const std::wstring made = scratch / c.made;
         EXPECT_TRUE(PathExists(JoinPath(made, frame->FilePrefix + L".tmp"))) << c.typed;
 
-        const std::wstring shotPath = frame->NextShotPath(FORMAT_PNG);
+        const std::wstring shotPath = frame->NextShotName(FORMAT_PNG).Path;
         ShotFile shot(shotPath);
         ASSERT_TRUE(shot.IsOpen()) << c.typed;
         FILETIME now{};
