@@ -30,6 +30,8 @@ TEMPLATE_SIZE = (309, 294)  # of the settings dialog, in dialog units
 # The radio buttons' places in the template (dialog units, left and top; 10 units high).
 RADIO_PNG, RADIO_JPG = (64, 88), (108, 88)
 STATUS_LABEL = (60, 28, 60 + 228, 28 + 24)  # left, top, right, bottom
+HOTKEY_TEMPLATE_SIZE = (205, 104)  # of the hotkey input dialog
+HOTKEY_OK_MIDDLE = (45, 83)  # the middle of its OK button
 # Under Wine a dialog window is the client area with a three-pixel frame and a title bar.
 CLIENT_OFFSET = (3, 22)
 FRAME_WIDTH, FRAME_HEIGHT = 6, 25
@@ -77,11 +79,16 @@ class SettingsDialogUser(MenuUser):
 
     def template_to_screen(self, x, y):
         """The screen point of a point of the settings template, in dialog units."""
-        left, top, right, bottom = self.settings_box
-        scale_x = (right - left - FRAME_WIDTH) / TEMPLATE_SIZE[0]
-        scale_y = (bottom - top - FRAME_HEIGHT) / TEMPLATE_SIZE[1]
-        return (left + CLIENT_OFFSET[0] + round(x * scale_x),
-                top + CLIENT_OFFSET[1] + round(y * scale_y))
+        return self.template_point(self.settings_box, TEMPLATE_SIZE, (x, y))
+
+    @staticmethod
+    def template_point(box, template_size, point):
+        """The screen point of a point of a dialog's template, in dialog units."""
+        left, top, right, bottom = box
+        scale_x = (right - left - FRAME_WIDTH) / template_size[0]
+        scale_y = (bottom - top - FRAME_HEIGHT) / template_size[1]
+        return (left + CLIENT_OFFSET[0] + round(point[0] * scale_x),
+                top + CLIENT_OFFSET[1] + round(point[1] * scale_y))
 
     def dark_pixels(self, picture, left, top, right, bottom):
         return sum(1 for y in range(top, bottom) for x in range(left, right)
@@ -293,14 +300,6 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
         self.press_on("change hotkey")
         wid, box = wait_for_window(self.session, HOTKEY_TITLE)
         point_into(self.pointer, box)
-        self.keyboard.key("Return")
-        message, message_box = wait_for_window(self.session, MESSAGE_TITLE)
-        keep_picture(self.screen.screenshot(), "hotkey_empty_message.png", message_box)
-        self.keyboard.key("Return")
-        wait_until_closed(self.session, message)
-        # The dialog stays open for another try.
-        self.assertEqual(wait_for_window(self.session, HOTKEY_TITLE)[0], wid)
-
         self.keyboard.key("F9")  # pressed, then cancelled
         self.keyboard.key("Escape")
         wait_until_closed(self.session, wid)
@@ -310,6 +309,30 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
         wait_until_closed(self.session, self.settings_window)
         # Registered again after the cancel.
         self.assert_hotkey_takes_a_shot(DEFAULT_HOTKEY)
+
+        self.open_settings()
+        self.press_on("change hotkey")
+        wid, box = wait_for_window(self.session, HOTKEY_TITLE)
+        point_into(self.pointer, box)
+        # OK clicked with the mouse, which gives the button the focus.
+        self.pointer.click(*self.template_point(box, HOTKEY_TEMPLATE_SIZE, HOTKEY_OK_MIDDLE))
+        message, message_box = wait_for_window(self.session, MESSAGE_TITLE)
+        keep_picture(self.screen.screenshot(), "hotkey_empty_message.png", message_box)
+        self.keyboard.key("Return")
+        wait_until_closed(self.session, message)
+        # The dialog stays open for another try, with the key field ready for it: a key
+        # pressed now is taken, and Enter closes the dialog with it.
+        self.assertEqual(wait_for_window(self.session, HOTKEY_TITLE)[0], wid)
+        self.keyboard.key("F9")
+        self.keyboard.key("Return")
+        wait_until_closed(self.session, wid)
+        wait_for_setting(self.registry, "HotKeyName", "F9")
+        self.assertEqual(self.registry.settings().get("HotKeyVKey"), 0x78)
+
+        point_into(self.pointer, self.settings_box)
+        self.keyboard.key("Escape")
+        wait_until_closed(self.session, self.settings_window)
+        self.assert_hotkey_takes_a_shot("F9")
 
     def test_settings_dialog_opens_by_itself_when_the_hotkey_is_taken(self):
         marker = Path(tempfile.mkdtemp(prefix="mirelo-helper-")) / "marker.txt"
