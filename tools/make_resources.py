@@ -78,20 +78,32 @@ TRAY_ICON_FILES = {
 }
 
 
-def tray_icon_pixels(name):
-    """Rows (top first) of (r, g, b) for 'tray_normal', 'tray_saved' or 'tray_error'."""
+# The sizes the shell asks for a small icon at 100 %, 125 %, 150 % and 200 %. Each is drawn at
+# its size: a 16-pixel picture stretched by the shell comes out with uneven lines.
+TRAY_ICON_SIZES = (16, 20, 24, 32)
+
+
+def tray_icon_pixels(name, size=16):
+    """Rows (top first) of (r, g, b) for 'tray_normal', 'tray_saved' or 'tray_error' at `size`
+    pixels, one of TRAY_ICON_SIZES. At 16 pixels the pictures are drawn pixel by pixel above;
+    the larger ones are drawn from the same shapes at their size."""
     if name not in TRAY_ICON_FILES:
         raise ValueError(f"unknown tray icon {name!r}")
+    if size not in TRAY_ICON_SIZES:
+        raise ValueError(f"no tray icon is drawn at {size} pixels")
     lens_inside = WHITE if name == "tray_saved" else BLACK
-    legend = {"g": GREY, "c": CYAN, "k": BLACK, "W": WHITE, "i": lens_inside}
-    rows = [[legend[ch] for ch in line] for line in CAMERA]
-    if name == "tray_error":
-        overlay = {"r": RED, "w": WHITE}
-        for y, line in enumerate(ERROR_MARK):
-            for x, ch in enumerate(line):
-                if ch != ".":
-                    rows[y][x] = overlay[ch]
-    return rows
+    if size == ICON_SIZE:
+        legend = {"g": GREY, "c": CYAN, "k": BLACK, "W": WHITE, "i": lens_inside}
+        rows = [[legend[ch] for ch in line] for line in CAMERA]
+        if name == "tray_error":
+            overlay = {"r": RED, "w": WHITE}
+            for y, line in enumerate(ERROR_MARK):
+                for x, ch in enumerate(line):
+                    if ch != ".":
+                        rows[y][x] = overlay[ch]
+        return rows
+    shape = CameraShape(size, lens_inside, name == "tray_error")
+    return [[shape.pixel(x, y) for x in range(size)] for y in range(size)]
 
 
 # The program's icon: the normal camera at every size that Windows asks a program for (the
@@ -115,11 +127,13 @@ class CameraShape:
     from SMOOTH_ICON_SIZE on the lens ring and the body's rounded corners are smoothed.
     """
 
-    def __init__(self, size):
+    def __init__(self, size, lens_inside=BLACK, error_mark=False):
         def units(n):  # n sixteenths of the side, on a whole pixel
             return round(n * size / ICON_SIZE)
 
         self.size = size
+        self.lens_inside = lens_inside
+        self.error_mark = error_mark
         self.border = max(1, round(size / 32))
         self.body = (units(2), units(4), size - units(2), size - units(4))
         self.corner = units(1) if size >= 32 else 0
@@ -140,15 +154,35 @@ class CameraShape:
         b = self.border
         if x < b or y < b or x >= self.size - b or y >= self.size - b:
             return GREY
+        if self.error_mark:
+            mark = self.error_mark_colour(x, y)
+            if mark:
+                return mark
         distance = math.hypot(x - self.centre, y - self.centre)
         if distance < self.lens_inner:
-            return BLACK
+            return self.lens_inside
         if distance < self.lens_outer:
             return WHITE
         if self.in_body(x, y) or any(left <= x < right and top <= y < bottom
                                      for left, top, right, bottom in self.bumps):
             return BLACK
         return CYAN
+
+    def error_mark_colour(self, x, y):
+        """The red disc with its white diagonal cross in the lower right, as ERROR_MARK places
+        it at 16 pixels (its middle 11.5 sixteenths in, 3.5 across), or None outside it."""
+        unit = self.size / ICON_SIZE
+        middle = 11.5 * unit
+        dx, dy = x - middle, y - middle
+        radius = 3.5 * unit
+        if math.hypot(dx, dy) >= radius:
+            return None
+        # Each arm of the cross is one sixteenth wide and stops a sixteenth short of the rim.
+        reach = radius - 1.5 * unit
+        on_arm = min(abs(dx - dy), abs(dx + dy)) / math.sqrt(2) < 0.5 * unit
+        if on_arm and max(abs(dx), abs(dy)) < reach:
+            return WHITE
+        return RED
 
     def in_body(self, x, y):
         left, top, right, bottom = self.body
@@ -238,8 +272,9 @@ def ico_file(images):
 
 
 def tray_icon_file(name):
-    """A tray icon: one 16 x 16 image with 24-bit colour."""
-    return ico_file([(ICON_SIZE, 24, bmp_icon_image(tray_icon_pixels(name), 24))])
+    """A tray icon: an image with 24-bit colour at each of TRAY_ICON_SIZES."""
+    return ico_file([(size, 24, bmp_icon_image(tray_icon_pixels(name, size), 24))
+                     for size in TRAY_ICON_SIZES])
 
 
 def program_icon_file():
