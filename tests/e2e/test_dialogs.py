@@ -25,8 +25,9 @@ from test_tray_menu import (  # noqa: E402
 
 # The settings dialog's tab stops in template order; the focus starts on the first.
 TAB_STOPS = ("hotkey text", "change hotkey", "save folder", "change folder", "format", "beep",
-             "clipboard", "interval", "no beep", "balloon", "delete", "exit", "close", "home page")
-TEMPLATE_SIZE = (309, 294)  # of the settings dialog, in dialog units
+             "clipboard", "saved notice", "interval", "no beep", "balloon", "delete", "exit",
+             "close", "home page")
+TEMPLATE_SIZE = (309, 308)  # of the settings dialog, in dialog units
 # The radio buttons' places in the template (dialog units, left and top; 10 units high).
 RADIO_PNG, RADIO_JPG = (64, 88), (108, 88)
 STATUS_LABEL = (60, 28, 60 + 228, 28 + 24)  # left, top, right, bottom
@@ -138,7 +139,8 @@ class FirstStartTest(HotKeyUser, SettingsDialogUser, MireloTestCase):
         for line in ("Ctrl + Shift + F12", self.session.default_save_folder(),
                      "png\tchecked", "jpg\tunchecked",
                      "スクリーンショットを取ったとき音を鳴らす\tchecked",
-                     "画像をクリップボードにもコピーする\tunchecked", "30",
+                     "画像をクリップボードにもコピーする\tunchecked",
+                     "保存したら通知を表示する\tunchecked", "30",
                      "連写のときは音を鳴らさない\tchecked", "起動時に通知メッセージを表示\tchecked",
                      "終了時レジストリから設定を削除\tunchecked"):
             self.assertIn(line, shown)
@@ -205,6 +207,7 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
         # A check box shown as stored turns into the opposite when clicked, and is stored.
         for stop, name, shown in (("beep", "BeepOnSuccess", 0),
                                   ("clipboard", "CopyToClipboard", 0),
+                                  ("saved notice", "ShowBalloonOnSave", 0),
                                   ("no beep", "NoBeepOnContinuous", 1),
                                   ("balloon", "ShowBalloonOnStartup", 0)):
             with self.subTest(check_box=name):
