@@ -5,6 +5,8 @@
 #define IDS_OLE_INIT_FAILED 100
 #define IDS_CLIPBOARD_FAILED 101
 #define IDS_SELECTION_SIZE 102
+#define IDS_SAVED_NOTICE 103
+#define IDS_SERIES_SAVED_NOTICE 104
 #define IDS_APP_TITLE 57344
 
 // Frame, icons, cursor, sound

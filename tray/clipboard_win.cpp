@@ -21,6 +21,7 @@ void CMainFrame::OfferToClipboard(std::unique_ptr<SavedShot> shot) {
 }
 
 LRESULT CMainFrame::OnSeriesEnded(WPARAM series) {
+    OnSeriesEndedForNotice(static_cast<uint32_t>(series));
     if (!ShutDownDone) {
         if (auto chosen = ClipboardShots.SeriesEnded(static_cast<uint32_t>(series))) {
             PutOnClipboard(std::move(*chosen));

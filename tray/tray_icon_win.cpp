@@ -161,6 +161,7 @@ LRESULT CMainFrame::OnAppNotice(WPARAM code) {
     for (const Notice& notice : NOTICES) {
         if (notice.code == code) {
             ShowBalloon(NoticeText(notice), notice.infoFlags);
+            SavedNoticeRule.NoticeShown(static_cast<int32_t>(code), ::GetTickCount64());
             break;
         }
     }
@@ -177,7 +178,12 @@ LRESULT CMainFrame::OnShotSaved(LPARAM shot) {
     SavedIconShown = 1;
     UpdateTrayIcon();
     ::SetTimer(Handle(), SAVED_ICON_TIMER, SAVED_ICON_MILLISECONDS, nullptr);
-    OfferToClipboard(std::move(saved));
+    if (saved && saved->ForNotice) {
+        OnSavedForNotice(*saved);
+    }
+    if (saved && saved->ForClipboard) {
+        OfferToClipboard(std::move(saved));
+    }
     return 1;
 }
 

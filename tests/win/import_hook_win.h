@@ -7,6 +7,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 // The import table entries the tests use, as the MinGW import libraries name them.
 extern "C" decltype(&::Shell_NotifyIconW) __imp_Shell_NotifyIconW;
@@ -15,6 +16,7 @@ extern "C" decltype(&::SetFileInformationByHandle) __imp_SetFileInformationByHan
 extern "C" decltype(&::CreateThread) __imp_CreateThread;
 extern "C" decltype(&::FindFirstFileW) __imp_FindFirstFileW;
 extern "C" decltype(&::OpenClipboard) __imp_OpenClipboard;
+extern "C" decltype(&::SHOpenFolderAndSelectItems) __imp_SHOpenFolderAndSelectItems;
 
 template <class FunctionPointer>
 class ImportHook {
