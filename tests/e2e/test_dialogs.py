@@ -31,6 +31,9 @@ TEMPLATE_SIZE = (309, 308)  # of the settings dialog, in dialog units
 # The radio buttons' places in the template (dialog units, left and top; 10 units high).
 RADIO_PNG, RADIO_JPG = (64, 88), (108, 88)
 STATUS_LABEL = (60, 28, 60 + 228, 28 + 24)  # left, top, right, bottom
+# The saved-notice check box: its left and top, and its square's middle (dialog units).
+SAVED_NOTICE_BOX = (12, 133)
+BOX_MIDDLE = (5, 5)
 HOTKEY_TEMPLATE_SIZE = (205, 104)  # of the hotkey input dialog
 HOTKEY_OK_MIDDLE = (45, 83)  # the middle of its OK button
 # Under Wine a dialog window is the client area with a three-pixel frame and a title bar.
@@ -146,6 +149,40 @@ class FirstStartTest(HotKeyUser, SettingsDialogUser, MireloTestCase):
             self.assertIn(line, shown)
         # Neither the menu nor the dialog stored anything.
         self.assertEqual(self.registry.settings(), stored)
+
+
+class SavedNoticeTest(HotKeyUser, SettingsDialogUser, MireloTestCase):
+    """The notice after a shot: none by default; ticked in the settings dialog with the mouse,
+    a balloon after each press. (What it says is read in the Windows tests: Wine draws the
+    balloon in the desktop's explorer, whose text no test helper can read.)"""
+
+    def press_for_a_shot(self, number):
+        self.keyboard.key(DEFAULT_HOTKEY)
+        return self.wait_for_shot(number)
+
+    def test_no_notice_by_default_and_one_after_each_shot_once_ticked(self):
+        _, _, icon_top = self.start_with(ShowBalloonOnStartup=0)
+        self.press_for_a_shot(0)
+        self.assertFalse(self.balloon_shown(icon_top, timeout=scaled(6)),
+                         "a notice without the box ticked")
+
+        self.open_settings()
+        self.pointer.click(*self.template_to_screen(SAVED_NOTICE_BOX[0] + BOX_MIDDLE[0],
+                                                   SAVED_NOTICE_BOX[1] + BOX_MIDDLE[1]))
+        wait_for_setting(self.registry, "ShowBalloonOnSave", 1)
+        time.sleep(0.5)
+        keep_picture(self.settings_picture(), "settings_dialog_saved_notice.png",
+                     self.settings_box)
+        point_into(self.pointer, self.settings_box)
+        self.keyboard.key("Escape")
+        wait_until_closed(self.session, self.settings_window)
+        self.mirelo.focus_desktop()
+
+        self.press_for_a_shot(1)
+        self.assertTrue(self.balloon_shown(icon_top, timeout=15), "no notice after the shot")
+        left, top, right, bottom = self.balloon_region(icon_top)
+        keep_picture(self.screen.screenshot(), "saved_notice.png",
+                     (left + 200, top + 120, right, bottom + 40))
 
 
 class DialogTest(SettingsDialogUser, MireloTestCase):
