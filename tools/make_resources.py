@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Draws Mirelo's binary resources: the program's icon, the three tray icons, the region cursor
-and the shot sound.
+"""Draws Mirelo's binary resources: the program's icon, the three tray icons, the region cursor,
+the shot sound and the picture of the installer's welcome and finish pages.
 
     tools/make_resources.py OUTPUT_DIR
 
-writes mirelo.ico, tray_normal.ico, tray_saved.ico, tray_error.ico, region_cross.cur and
-shot_sound.wav. The output is the same on every run, so the build can treat it as a pure
+writes mirelo.ico, tray_normal.ico, tray_saved.ico, tray_error.ico, region_cross.cur,
+shot_sound.wav and installer_side.bmp. The output is the same on every run, so the build can treat it as a pure
 function of this file.
 
 The pictures are kept here as text so that a change to them is a readable diff. The end-to-end
@@ -343,6 +343,45 @@ def cur_file(rows):
     return directory + entry + image
 
 
+# The picture on the left of the installer's (and the uninstaller's) welcome and finish pages, at
+# the size those pages give it: the program's camera, large, on a light band of its cyan that
+# fades to white towards the page's text.
+INSTALLER_SIDE_FILE = "installer_side.bmp"
+INSTALLER_SIDE_SIZE = (164, 314)
+INSTALLER_CAMERA_SIZE = 112
+INSTALLER_CAMERA_TOP = 48
+PALE_CYAN = (224, 250, 250)
+
+
+def installer_side_pixels():
+    """Rows (top first) of (r, g, b) of the installer's side picture."""
+    width, height = INSTALLER_SIDE_SIZE
+    rows = []
+    for y in range(height):
+        # From the pale cyan at the top to white at the bottom, evenly.
+        t = y / (height - 1)
+        colour = tuple(round(c + (255 - c) * t) for c in PALE_CYAN)
+        rows.append([colour] * width)
+    camera = CameraShape(INSTALLER_CAMERA_SIZE)
+    left = (width - INSTALLER_CAMERA_SIZE) // 2
+    for y in range(INSTALLER_CAMERA_SIZE):
+        for x in range(INSTALLER_CAMERA_SIZE):
+            rows[INSTALLER_CAMERA_TOP + y][left + x] = camera.pixel(x, y)
+    return rows
+
+
+def bmp_file(pixels):
+    """A Windows bitmap file of 24 bits per pixel, bottom row first."""
+    height, width = len(pixels), len(pixels[0])
+    data = b""
+    for row in reversed(pixels):
+        line = b"".join(bytes((b, g, r)) for r, g, b in row)
+        data += line + b"\0" * (-len(line) % 4)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(data), 0, 0, 14 + len(info))
+    return header + info + data
+
+
 # The shot sound: two short, decaying bursts of noise over a low thud, as a mechanical shutter
 # opens and closes.
 SAMPLE_RATE = 44100
@@ -400,6 +439,7 @@ def main(argv):
         (out / file_name).write_bytes(tray_icon_file(name))
     (out / "region_cross.cur").write_bytes(cur_file(cursor_pixels()))
     (out / "shot_sound.wav").write_bytes(wav_file(shot_samples()))
+    (out / INSTALLER_SIDE_FILE).write_bytes(bmp_file(installer_side_pixels()))
     return 0
 
 

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -427,4 +428,54 @@ TEST(TrayIcons, AtSixteenPixelsKeepTheirPixelPictures) {
             }
         }
     }
+}
+
+// The picture of the installer's welcome and finish pages: a bitmap file of the size those pages
+// show (164 x 314, 24 bits), the program's camera whole on a light background.
+TEST(InstallerPicture, IsTheCameraOnALightBandAtTheSizeOfThePages) {
+    const std::vector<uint8_t> file = ReadFile("installer_side.bmp");
+    ASSERT_GE(file.size(), 54u);
+    ASSERT_EQ(file[0], 'B');
+    ASSERT_EQ(file[1], 'M');
+    EXPECT_EQ(U32(file, 2), file.size());
+    const size_t pixelsAt = U32(file, 10);
+    const int width = static_cast<int>(U32(file, 18));
+    const int height = static_cast<int>(U32(file, 22));
+    EXPECT_EQ(width, 164);
+    EXPECT_EQ(height, 314);  // bottom row first
+    EXPECT_EQ(U16(file, 28), 24);
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    ASSERT_EQ(file.size(), pixelsAt + stride * height);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &file[pixelsAt + stride * (height - 1 - y) + 3 * x];
+        return Rgb{p[2], p[1], p[0]};
+    };
+    // The corners are the light background; the top third holds the camera's square with its
+    // grey border, its cyan and the dark lens in its middle.
+    for (const auto& corner : {std::pair{0, 0}, std::pair{width - 1, 0}, std::pair{0, height - 1},
+                               std::pair{width - 1, height - 1}}) {
+        const Rgb c = at(corner.first, corner.second);
+        EXPECT_GE(std::min({c.r, c.g, c.b}), 220) << corner.first << "," << corner.second;
+    }
+    int grey = 0, cyan = 0, black = 0, white = 0;
+    for (int y = 0; y < height / 2; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = at(x, y);
+            grey += c == GREY;
+            cyan += c == CYAN;
+            black += c == BLACK;
+            white += c == WHITE;
+        }
+    }
+    EXPECT_GT(grey, 4 * 100);
+    EXPECT_GT(cyan, 1000);
+    EXPECT_GT(black, 2000);
+    EXPECT_GT(white, 100);  // the lens ring
+    int red = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            red += IsRed(at(x, y));
+        }
+    }
+    EXPECT_EQ(red, 0);
 }
