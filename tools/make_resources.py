@@ -173,13 +173,19 @@ class CameraShape:
         it at 16 pixels (its middle 11.5 sixteenths in, 3.5 across), or None outside it."""
         unit = self.size / ICON_SIZE
         middle = 11.5 * unit
+        if self.subsamples == 1:
+            # Unsmoothed, the middle sits on a pixel's centre, so that the cross is a clean
+            # diagonal of whole pixels as at 16 pixels.
+            middle = math.floor(middle) + 0.5
         dx, dy = x - middle, y - middle
         radius = 3.5 * unit
         if math.hypot(dx, dy) >= radius:
             return None
-        # Each arm of the cross is one sixteenth wide and stops a sixteenth short of the rim.
+        # Each arm of the cross is one sixteenth wide (one pixel unsmoothed) and stops a
+        # sixteenth and a half short of the rim.
         reach = radius - 1.5 * unit
-        on_arm = min(abs(dx - dy), abs(dx + dy)) / math.sqrt(2) < 0.5 * unit
+        width = 0.5 if self.subsamples == 1 else 0.5 * unit * math.sqrt(2)
+        on_arm = min(abs(dx - dy), abs(dx + dy)) < width
         if on_arm and max(abs(dx), abs(dy)) < reach:
             return WHITE
         return RED
