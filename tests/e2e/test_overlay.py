@@ -359,8 +359,6 @@ class OverlayTest(MireloTestCase):
         plate, figures = self.readout_below(dragged, (a[0], a[1], b[0], b[1]))
         self.assertGreater(plate, 200, "the readout's plate below the selection")
         self.assertGreater(figures, 20, "the readout's figures")
-        keep_picture(dragged, "overlay_readout.png",
-                     (a[0] - 40, a[1] - 40, b[0] + 120, b[1] + 80))
 
         left, top, right, bottom = a[0], a[1], b[0], b[1]
         keys = [
@@ -398,8 +396,31 @@ class OverlayTest(MireloTestCase):
         # Exactly the region so placed, cut from the frozen desktop, without frame or readout.
         self.assert_shot_is(shot, before, rect)
 
-    def test_readout_at_150_percent(self):
-        """The picture of the readout as the program draws it at 144 DPI."""
+    def region_beside_content(self):
+        """A region of 260 x 120 on the bare desktop beside the content window, for the
+        pictures of the guide: they show the readout, not the content."""
+        _, top, right, _ = self.content_rect
+        left = right + 40 if right + 40 + 260 + 200 < W else 40
+        return (left, max(top, 80)), (left + 260, max(top, 80) + 120)
+
+    def take_readout_picture(self, name, margin):
+        a, b = self.region_beside_content()
+        before, _, _, _ = self.open_overlay()
+        self.drag(a, b)
+        picture = self.screen.screenshot()
+        plate, figures = self.readout_below(picture, (a[0], a[1], b[0], b[1]))
+        self.assertGreater(figures, 20, "the readout's figures")
+        keep_picture(picture, name, (a[0] - margin, a[1] - margin, b[0] + margin,
+                                     b[1] + 2 * margin))
+        self.press("Escape")
+        self.assert_closed(before)
+        return plate
+
+    def test_readout_at_100_and_150_percent(self):
+        """The readout as the program draws it at 96 and at 144 DPI: larger at 150 %."""
+        at_100 = self.take_readout_picture("overlay_readout.png", 40)
+        self.assertGreater(at_100, 200, "the readout's plate below the selection")
+
         self.mirelo.stop()
         self.registry.add(DESKTOP_KEY, "LogPixels", 144)
         self.addCleanup(self.session.wine, "reg", "delete", DESKTOP_KEY, "/v", "LogPixels",
@@ -411,18 +432,8 @@ class OverlayTest(MireloTestCase):
         # waited for as a change in the notification area.
         wait_for(lambda: self.screen.screenshot().crop(*tray).data != bare.data, 15, 0.25,
                  "the tray icon")
-        a, b = self.region_over_content()
-        before, _, _, _ = self.open_overlay()
-        self.drag(a, b)
-        picture = self.screen.screenshot()
-        plate, figures = self.readout_below(picture, (a[0], a[1], b[0], b[1]))
-        self.assertGreater(plate, 300, "a larger plate at 150 %")
-        self.assertGreater(figures, 30)
-        keep_picture(picture, "overlay_readout_150.png",
-                     (a[0] - 40, a[1] - 40, b[0] + 160, b[1] + 100))
-        self.press("Escape")
-        self.assert_closed(before)
-
+        at_150 = self.take_readout_picture("overlay_readout_150.png", 60)
+        self.assertGreater(at_150, 1.5 * at_100, "a larger plate at 150 %")
 
 if __name__ == "__main__":
     unittest.main()
