@@ -5,8 +5,8 @@ the shot sound and the picture of the installer's welcome and finish pages.
     tools/make_resources.py OUTPUT_DIR
 
 writes mirelo.ico, tray_normal.ico, tray_saved.ico, tray_error.ico, region_cross.cur,
-shot_sound.wav and installer_side.bmp. The output is the same on every run, so the build can treat it as a pure
-function of this file.
+shot_sound.wav and installer_side.bmp. The output is the same on every run, so the build can
+treat it as a pure function of this file.
 
 The pictures are kept here as text so that a change to them is a readable diff. The end-to-end
 tests import this module to find the tray icon on the screen by its exact pixels
