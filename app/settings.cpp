@@ -51,4 +51,5 @@ void LoadSettings(Settings& settings, ProfileStore& store,
 
     settings.ShowBalloonOnStartup = readInt(names::ShowBalloonOnStartup, 1);
     settings.CopyToClipboard = readInt(names::CopyToClipboard, 0);
+    settings.ShowBalloonOnSave = readInt(names::ShowBalloonOnSave, 0);
 }

@@ -36,6 +36,7 @@ inline const std::wstring SSRectRight = L"SSRectRight";
 inline const std::wstring SSRectBottom = L"SSRectBottom";
 inline const std::wstring ShowBalloonOnStartup = L"ShowBalloonOnStartup";
 inline const std::wstring CopyToClipboard = L"CopyToClipboard";
+inline const std::wstring ShowBalloonOnSave = L"ShowBalloonOnSave";
 }  // namespace settings_names
 
 inline const std::wstring DEFAULT_HOTKEY_NAME = L"Ctrl + Shift + F12";
@@ -62,6 +63,9 @@ struct Settings {
     int32_t ShowBalloonOnStartup = 0;
     // Every saved shot goes on the clipboard as well; off unless the user asks for it.
     int32_t CopyToClipboard = 0;
+    // A notice naming the saved file after each shot (after each series: one for all of it);
+    // off unless the user asks for it.
+    int32_t ShowBalloonOnSave = 0;
 
     // Run-time members, never stored.
     int32_t SetRangeOnNextHotKey = 0;

@@ -30,6 +30,7 @@ struct ShotSettings {
     int32_t Format = FORMAT_PNG;
     Rect Preset;
     int32_t CopyToClipboard = 0;
+    int32_t ShowBalloonOnSave = 0;
 };
 
 ShotSettings CopyShotSettings(SettingsHost& settings) {
@@ -41,6 +42,7 @@ ShotSettings CopyShotSettings(SettingsHost& settings) {
     copy.Format = values.SSFormat;
     copy.Preset = values.SSRect;
     copy.CopyToClipboard = values.CopyToClipboard;
+    copy.ShowBalloonOnSave = values.ShowBalloonOnSave;
     return copy;
 }
 
@@ -100,7 +102,8 @@ unsigned CaptureThreadProc(void* engine) {
         job->Image = image;
         job->Beep = settings.Beep;
         job->Format = settings.Format;
-        job->Clipboard = ClipboardTicketFor(*frame, std::move(series), settings.CopyToClipboard);
+        job->Clipboard = ClipboardTicketFor(*frame, std::move(series), settings.CopyToClipboard,
+                                            settings.ShowBalloonOnSave);
 
         // While every encoder is busy the worker holds this one image and takes no request, so
         // continuous shooting skips shots instead of piling images up in memory.

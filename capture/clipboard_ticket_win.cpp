@@ -6,12 +6,16 @@
 
 std::optional<ClipboardTicket> ClipboardTicketFor(ShotEngine& engine,
                                                   std::shared_ptr<ShotSeries> series,
-                                                  int32_t copyToClipboard) {
+                                                  int32_t copyToClipboard,
+                                                  int32_t showBalloonOnSave) {
     const bool copy = series ? series->ForClipboard() : copyToClipboard != 0;
-    if (!copy) {
+    const bool notice = series ? series->ForSavedNotice() : showBalloonOnSave != 0;
+    if (!copy && !notice) {
         return std::nullopt;
     }
     ClipboardTicket ticket;
+    ticket.Copy = copy;
+    ticket.Notice = notice;
     // Taken as the job is made, so the order is that of capture whichever encoder ends first.
     ticket.Tag.Order = engine.ShotOrder.fetch_add(1) + 1;
     ticket.Tag.Series = series ? series->Number() : NO_SERIES;

@@ -14,11 +14,15 @@ class ShotEngine;
 struct ClipboardTicket {
     ShotTag Tag;
     std::shared_ptr<ShotSeries> Series;
+    bool Copy = false;    // the shot goes to the clipboard
+    bool Notice = false;  // a notice names the saved file (a series': when it ends)
 };
 
-// The ticket of a shot being made now, or nothing when it does not go to the clipboard. A shot
-// of a series goes when its series is for the clipboard, a single shot when the setting
-// (copied with the other settings of the shot) is on. Any thread that makes a job.
+// The ticket of a shot being made now, or nothing when it neither goes to the clipboard nor
+// has its saved notice. A shot of a series goes when its series is for the clipboard (or for
+// the notice), a single shot when the setting (copied with the other settings of the shot) is
+// on. Any thread that makes a job.
 std::optional<ClipboardTicket> ClipboardTicketFor(ShotEngine& engine,
                                                   std::shared_ptr<ShotSeries> series,
-                                                  int32_t copyToClipboard);
+                                                  int32_t copyToClipboard,
+                                                  int32_t showBalloonOnSave);

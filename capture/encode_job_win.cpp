@@ -49,7 +49,16 @@ std::unique_ptr<SavedShot> ShotForClipboard(const EncodeJob& job) {
     if (!job.Clipboard) {
         return nullptr;
     }
-    return std::unique_ptr<SavedShot>(new (std::nothrow) SavedShot{job.Clipboard->Tag, {}, {}});
+    std::unique_ptr<SavedShot> shot(new (std::nothrow) SavedShot);
+    if (shot) {
+        shot->Tag = job.Clipboard->Tag;
+        shot->ForClipboard = job.Clipboard->Copy;
+        shot->ForNotice = job.Clipboard->Notice;
+        if (shot->ForNotice) {
+            shot->Path = job.Path;
+        }
+    }
+    return shot;
 }
 
 // Writes the job's file and reports it.
@@ -58,8 +67,9 @@ void WriteShot(EncodeJob& job, HWND window, SavedShots& queue) {
     // shot name before is left as it was.
     ShotFile file(job.Path);
     std::unique_ptr<SavedShot> copy = ShotForClipboard(job);
-    const bool saved =
-        file.IsOpen() && SaveImage(job, file, copy.get()) && file.Commit(job.CaptureTime);
+    const bool saved = file.IsOpen() &&
+                       SaveImage(job, file, copy && copy->ForClipboard ? copy.get() : nullptr) &&
+                       file.Commit(job.CaptureTime);
     if (!saved) {
         ::PostMessageW(window, WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
         return;

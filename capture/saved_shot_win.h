@@ -1,13 +1,14 @@
 #pragma once
-// What the clipboard needs of a shot whose file is whole, and the frame's queue of them. An
-// encoder job pushes its saved shot into the queue of the frame that made it and posts
-// WM_SHOT_SAVED with nothing in it; the frame takes whatever the queue holds. A message that
-// any other program may post so can never hand the frame a pointer.
+// What the clipboard and the saved notice need of a shot whose file is whole, and the frame's
+// queue of them. An encoder job pushes its saved shot into the queue of the frame that made it
+// and posts WM_SHOT_SAVED with nothing in it; the frame takes whatever the queue holds. A
+// message that any other program may post so can never hand the frame a pointer.
 
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "capture/image_pixels_win.h"
@@ -30,6 +31,10 @@ struct SavedShot {
     ImagePixels Pixels;
     // The bytes of a PNG file, exactly as written; empty for a JPEG, or when memory was short.
     std::vector<uint8_t> PngBytes;
+    // The whole path of the file, for the notice that names it.
+    std::wstring Path;
+    bool ForClipboard = false;  // else Pixels and PngBytes stay empty
+    bool ForNotice = false;
     SavedShotCount Counted{};
 };
 

@@ -3,7 +3,7 @@
 #include "capture/frame_messages.h"
 
 ShotSeries::~ShotSeries() {
-    if (forClipboard_) {
+    if (forClipboard_ || forSavedNotice_) {
         // Nothing to free when it cannot be posted: the frame is gone, and its clipboard with it.
         ::PostMessageW(frame_, WM_SERIES_ENDED, number_, 0);
     }

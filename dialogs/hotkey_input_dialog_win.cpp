@@ -44,6 +44,9 @@ void CHotKeyInputDialog::OnOK() {
     std::wstring name = HotKeyDisplayName(key, KeyNameText);
     if (name.empty()) {
         fw::MessageBox(EMPTY_HOTKEY_MESSAGE, MB_OK | MB_ICONEXCLAMATION);
+        // The message box gives the focus back to the OK button that was pressed; the user's
+        // next try is a key press, which only the key field takes.
+        FocusItem(HotKeyControl);
         return;
     }
     KeyName = name;

@@ -32,6 +32,7 @@ bool CSettingDialog::OnInitDialog() {
     SetCheck(IDC_FORMAT_JPG, app.SSFormat == FORMAT_JPEG);
     SetCheck(IDC_BEEP_ON_SUCCESS, app.BeepOnSuccess != 0);
     SetCheck(IDC_COPY_TO_CLIPBOARD, app.CopyToClipboard != 0);
+    SetCheck(IDC_SHOW_BALLOON_ON_SAVE, app.ShowBalloonOnSave != 0);
     // As stored, also outside the range: the user sees what is in force until he edits it.
     SetItemText(IDC_CONTINUOUS_INTERVAL, std::to_wstring(app.ContinuousInerval));
     SetCheck(IDC_NO_BEEP_ON_CONTINUOUS, app.NoBeepOnContinuous != 0);
@@ -71,6 +72,9 @@ bool CSettingDialog::OnCommand(int id, int notifyCode) {
             return true;
         case IDC_COPY_TO_CLIPBOARD:
             OnCheckBoxSetting(id, app.CopyToClipboard, names::CopyToClipboard);
+            return true;
+        case IDC_SHOW_BALLOON_ON_SAVE:
+            OnCheckBoxSetting(id, app.ShowBalloonOnSave, names::ShowBalloonOnSave);
             return true;
         case IDC_NO_BEEP_ON_CONTINUOUS:
             OnCheckBoxSetting(id, app.NoBeepOnContinuous, names::NoBeepOnContinuous);

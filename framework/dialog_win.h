@@ -36,6 +36,10 @@ class ModalDialog {
 
     void EndDialog(INT_PTR result) { ::EndDialog(handle_, result); }
     HWND Item(int id) const { return ::GetDlgItem(handle_, id); }
+    // Moves the focus as the dialog manager does for Tab, so the default button follows.
+    void FocusItem(HWND item) {
+        ::SendMessageW(handle_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item), TRUE);
+    }
     std::wstring ItemText(int id) const;
     void SetItemText(int id, const std::wstring& text) {
         ::SetDlgItemTextW(handle_, id, text.c_str());

@@ -109,7 +109,8 @@ void CMainFrame::OnHotKey() {
             LastSeriesNumber =
                 LastSeriesNumber == UINT32_MAX ? NO_SERIES + 1 : LastSeriesNumber + 1;
             Requests.BeginSeries(std::make_shared<ShotSeries>(Handle(), LastSeriesNumber,
-                                                              values.CopyToClipboard != 0));
+                                                              values.CopyToClipboard != 0,
+                                                              values.ShowBalloonOnSave != 0));
             ContinuousThreadRunning.store(1);
             if (!fw::BeginThread(HotKeyHeldThreadProc, this, THREAD_PRIORITY_NORMAL)) {
                 // No thread will clear the flag: every later press would be ignored and

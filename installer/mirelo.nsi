@@ -3,6 +3,7 @@
 ;
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=1.0.1.1 -DPROGRAM=build/windows/mirelo.exe \
 ;            -DICON=build/windows/generated/mirelo.ico \
+;            -DSIDE_PICTURE=build/windows/generated/installer_side.bmp \
 ;            -DOUTFILE=build/dist/Mirelo-1.0.1.1-setup.exe installer/mirelo.nsi
 ;
 ; Per user and with the user's own rights: the program goes into %LOCALAPPDATA%\Programs\Mirelo,
@@ -25,6 +26,9 @@
 !endif
 !ifndef ICON
   !error "ICON (the path of the program's icon) is not defined"
+!endif
+!ifndef SIDE_PICTURE
+  !error "SIDE_PICTURE (the welcome and finish pages' picture) is not defined"
 !endif
 !ifndef OUTFILE
   !error "OUTFILE is not defined"
@@ -106,6 +110,9 @@ Var RestartOutcome
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; Mirelo's own camera on the welcome and finish pages, not the tool's stock picture.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${SIDE_PICTURE}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${SIDE_PICTURE}"
 !define MUI_ABORTWARNING
 !define MUI_ABORTWARNING_TEXT "${PRODUCT_NAME} のセットアップを中止しますか？"
 

@@ -206,6 +206,7 @@ int CDesktopCoverWnd::OnCreate(UINT message, WPARAM wParam, LPARAM lParam) {
     FramePen.Reset(::CreatePen(PS_DOT, 1, FRAME_COLOUR));
 
     UpdateGuideText();
+    CreateReadoutFont();
     return 0;
 }
 
@@ -251,15 +252,18 @@ void CDesktopCoverWnd::Draw(HDC dc) {
         ::SetBkMode(dc, previousMode);
     }
 
-    // The text never covers the frame or the band round it, even round an empty selection.
-    fw::SavedDcState state(dc);
-    const Rect clear = GuideTextExclusion(Selection);
-    ::ExcludeClipRect(dc, clear.left, clear.top, clear.right, clear.bottom);
-    ::SetTextColor(dc, TEXT_COLOUR);
-    ::SetBkMode(dc, TRANSPARENT);
-    fw::ScopedSelect font(dc, TextFont.Get());
-    ::TextOutW(dc, TextOrigin.x, TextOrigin.y, GuideText.c_str(),
-               static_cast<int>(GuideText.size()));
+    {
+        // The text never covers the frame or the band round it, even round an empty selection.
+        fw::SavedDcState state(dc);
+        const Rect clear = GuideTextExclusion(Selection);
+        ::ExcludeClipRect(dc, clear.left, clear.top, clear.right, clear.bottom);
+        ::SetTextColor(dc, TEXT_COLOUR);
+        ::SetBkMode(dc, TRANSPARENT);
+        fw::ScopedSelect font(dc, TextFont.Get());
+        ::TextOutW(dc, TextOrigin.x, TextOrigin.y, GuideText.c_str(),
+                   static_cast<int>(GuideText.size()));
+    }
+    DrawSizeReadout(dc);
 }
 
 void CDesktopCoverWnd::OnPaint() {
@@ -278,7 +282,31 @@ void CDesktopCoverWnd::OnKeyDown(UINT virtualKey) {
         ::PostMessageW(Handle(), WM_CLOSE, 0, 0);
     } else if (virtualKey == VK_ESCAPE) {
         ::PostMessageW(Handle(), WM_CLOSE, 0, 0);
+    } else if (virtualKey == VK_LEFT) {
+        OnArrowKey(ArrowKey::Left);
+    } else if (virtualKey == VK_UP) {
+        OnArrowKey(ArrowKey::Up);
+    } else if (virtualKey == VK_RIGHT) {
+        OnArrowKey(ArrowKey::Right);
+    } else if (virtualKey == VK_DOWN) {
+        OnArrowKey(ArrowKey::Down);
     }
+}
+
+void CDesktopCoverWnd::OnArrowKey(ArrowKey key) {
+    // While a button is held the mouse owns the selection.
+    if (Dragging != 0) {
+        return;
+    }
+    const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    const bool control = ::GetKeyState(VK_CONTROL) < 0;
+    const Rect before = Selection;
+    Selection = ArrowKeySelection(Selection, key, shift, control, MouseReach(ClientRect()));
+    RedrawSelectionChange(before, Selection);
+}
+
+Rect CDesktopCoverWnd::ClientRect() const {
+    return Rect{0, 0, Width(DesktopRect), Height(DesktopRect)};
 }
 
 void CDesktopCoverWnd::OnKillFocus() {
@@ -401,4 +429,5 @@ void CDesktopCoverWnd::RedrawSelectionChange(const Rect& before, const Rect& aft
                           band.Inside.bottom);
     }
     Draw(dc.Get());
+    RedrawSizeReadout(before, after);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The region overlay: one topmost window over every monitor that shows the desktop frozen at
 // the moment it opened, darkened, and lets the user drag out a region, move its edges and
-// corners, and confirm it with Enter. When its window goes it leaves a RegionChoice in the slot
-// its owner gave it, sends WM_REGION_CHOSEN to the owner, then deletes itself.
+// corners with the mouse, move or resize it with the arrow keys, and confirm it with Enter.
+// The selection's size stands next to it (desktop_cover_readout_win.cpp). When its window goes it
+// leaves a RegionChoice in the slot its owner gave it, sends WM_REGION_CHOSEN to the owner, then
+// deletes itself.
 //
 // The opener creates it with new and calls Open once; it never deletes it.
 
@@ -41,6 +43,7 @@ class CDesktopCoverWnd : public fw::Window {
     void OnDestroy();
     void OnPaint();
     void OnKeyDown(UINT virtualKey);
+    void OnArrowKey(ArrowKey key);
     void OnMouseMove(Point p);
     void OnLButtonDown(Point p);
     void OnLButtonUp(Point p);
@@ -56,6 +59,14 @@ class CDesktopCoverWnd : public fw::Window {
     HCURSOR TrackMouse(Point p);
     void RedrawSelectionChange(const Rect& before, const Rect& after);
     HCURSOR CursorOf(CursorKind kind) const;
+    Rect ClientRect() const;
+
+    // The size readout (desktop_cover_readout_win.cpp).
+    void CreateReadoutFont();
+    std::wstring ReadoutText(const Rect& selection) const;
+    Rect ReadoutPlate(const Rect& selection) const;
+    void DrawSizeReadout(HDC dc);
+    void RedrawSizeReadout(const Rect& before, const Rect& after);
 
     HWND Owner = nullptr;
     // Shared with the owner, so that an owner gone first leaves no dangling slot.
@@ -67,6 +78,8 @@ class CDesktopCoverWnd : public fw::Window {
     CBMDC DimmedImage;
     fw::UniquePen FramePen;
     fw::UniqueFont TextFont;
+    fw::UniqueFont ReadoutFont;
+    std::wstring ReadoutFormat;
     std::wstring GuideText;
     Point TextOrigin;
     Rect DesktopRect;

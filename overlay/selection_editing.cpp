@@ -161,3 +161,52 @@ RepaintBand SelectionRepaintBand(const Rect& before, const Rect& after) {
     }
     return band;
 }
+
+Rect MouseReach(const Rect& client) {
+    return Rect{client.left, client.top, client.right - 1, client.bottom - 1};
+}
+
+Rect ArrowKeySelection(const Rect& selection, ArrowKey key, bool shift, bool control,
+                       const Rect& reach) {
+    if (IsEmpty(selection)) {
+        return selection;
+    }
+    const int32_t step = shift ? ARROW_STEP_WITH_SHIFT : ARROW_STEP;
+    const bool across = key == ArrowKey::Left || key == ArrowKey::Right;
+    const int32_t delta = key == ArrowKey::Left || key == ArrowKey::Up ? -step : step;
+    Rect moved = selection;
+    if (control) {
+        // Only the far edge moves: the top-left corner stays where the user put it.
+        if (across) {
+            moved.right =
+                std::max(std::min(selection.right + delta, reach.right), selection.left + 1);
+        } else {
+            moved.bottom =
+                std::max(std::min(selection.bottom + delta, reach.bottom), selection.top + 1);
+        }
+        return moved;
+    }
+    // A step that would carry an edge out of reach goes only as far as it; a selection
+    // already at or past that side of reach stays.
+    const int32_t room =
+        delta < 0 ? (across ? reach.left - selection.left : reach.top - selection.top)
+                  : (across ? reach.right - selection.right : reach.bottom - selection.bottom);
+    const int32_t by =
+        delta < 0 ? std::max(delta, std::min(room, 0)) : std::min(delta, std::max(room, 0));
+    return across ? Offset(selection, by, 0) : Offset(selection, 0, by);
+}
+
+Rect SizeReadoutPlate(const Rect& selection, int32_t textWidth, int32_t textHeight,
+                      const Rect& client) {
+    const int32_t width = textWidth + 2 * READOUT_PADDING;
+    const int32_t height = textHeight + 2 * READOUT_PADDING;
+    int32_t top = selection.bottom + TEXT_MARGIN_AFTER;
+    if (top + height > client.bottom) {
+        top = selection.top - TEXT_MARGIN_BEFORE - height;
+        if (top < client.top) {
+            top = selection.top + READOUT_PADDING;
+        }
+    }
+    int32_t left = std::max(std::min(selection.left, client.right - width), client.left);
+    return Rect{left, top, left + width, top + height};
+}

@@ -1,7 +1,8 @@
 #pragma once
-// How the mouse edits the overlay's selection: which edge or corner a point grabs, where a drag
-// puts the selection, the cursor that goes with a grab, and the band of the window that a
-// change of the selection repaints. Everything is in the overlay's client coordinates.
+// How the mouse and the arrow keys edit the overlay's selection: which edge or corner a point
+// grabs, where a drag or a key puts the selection, the cursor that goes with a grab, where the
+// size readout stands, and the band of the window that a change of the selection repaints.
+// Everything is in the overlay's client coordinates.
 
 #include <cstdint>
 
@@ -65,3 +66,29 @@ struct RepaintBand {
 };
 
 RepaintBand SelectionRepaintBand(const Rect& before, const Rect& after);
+
+// The arrow keys. Alone or with Shift an arrow moves the whole selection; with Ctrl it moves the
+// right edge (left and right arrows) or the bottom edge (up and down arrows), so the selection
+// shrinks or grows from its top-left corner. Shift makes the step ten pixels instead of one.
+enum class ArrowKey { Left, Up, Right, Down };
+constexpr int32_t ARROW_STEP = 1;
+constexpr int32_t ARROW_STEP_WITH_SHIFT = 10;
+
+// The points the pointer may take in a client area: a selection made with the mouse has its
+// edges there, the rightmost column and the bottom row staying outside it.
+Rect MouseReach(const Rect& client);
+
+// The selection after an arrow key. It stays inside reach (a step is cut short at its edge)
+// and never becomes empty: a moved right or bottom edge stops one pixel past the left or top
+// one. An empty selection stays as it is: there is nothing to move yet.
+Rect ArrowKeySelection(const Rect& selection, ArrowKey key, bool shift, bool control,
+                       const Rect& reach);
+
+// The size readout's plate: text of textWidth x textHeight with READOUT_PADDING round it, kept
+// clear of the frame by the guide text's margins. It stands below the selection, its left edge
+// under the selection's; above the selection when there is no room below; inside the
+// selection's top-left corner when there is room on neither side; always moved sideways into
+// the client area.
+constexpr int32_t READOUT_PADDING = 3;
+Rect SizeReadoutPlate(const Rect& selection, int32_t textWidth, int32_t textHeight,
+                      const Rect& client);

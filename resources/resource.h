@@ -4,6 +4,9 @@
 // Strings
 #define IDS_OLE_INIT_FAILED 100
 #define IDS_CLIPBOARD_FAILED 101
+#define IDS_SELECTION_SIZE 102
+#define IDS_SAVED_NOTICE 103
+#define IDS_SERIES_SAVED_NOTICE 104
 #define IDS_APP_TITLE 57344
 
 // Frame, icons, cursor, sound
@@ -37,6 +40,7 @@
 #define IDC_FORMAT_JPG 1028
 #define IDC_SHOW_BALLOON_ON_STARTUP 1029
 #define IDC_COPY_TO_CLIPBOARD 1030
+#define IDC_SHOW_BALLOON_ON_SAVE 1031
 
 // Hotkey input dialog
 #define IDC_HOTKEY 1019

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Draws Mirelo's binary resources: the program's icon, the three tray icons, the region cursor
-and the shot sound.
+"""Draws Mirelo's binary resources: the program's icon, the three tray icons, the region cursor,
+the shot sound and the picture of the installer's welcome and finish pages.
 
     tools/make_resources.py OUTPUT_DIR
 
-writes mirelo.ico, tray_normal.ico, tray_saved.ico, tray_error.ico, region_cross.cur and
-shot_sound.wav. The output is the same on every run, so the build can treat it as a pure
-function of this file.
+writes mirelo.ico, tray_normal.ico, tray_saved.ico, tray_error.ico, region_cross.cur,
+shot_sound.wav and installer_side.bmp. The output is the same on every run, so the build can
+treat it as a pure function of this file.
 
 The pictures are kept here as text so that a change to them is a readable diff. The end-to-end
 tests import this module to find the tray icon on the screen by its exact pixels
@@ -78,20 +78,32 @@ TRAY_ICON_FILES = {
 }
 
 
-def tray_icon_pixels(name):
-    """Rows (top first) of (r, g, b) for 'tray_normal', 'tray_saved' or 'tray_error'."""
+# The sizes the shell asks for a small icon at 100 %, 125 %, 150 % and 200 %. Each is drawn at
+# its size: a 16-pixel picture stretched by the shell comes out with uneven lines.
+TRAY_ICON_SIZES = (16, 20, 24, 32)
+
+
+def tray_icon_pixels(name, size=16):
+    """Rows (top first) of (r, g, b) for 'tray_normal', 'tray_saved' or 'tray_error' at `size`
+    pixels, one of TRAY_ICON_SIZES. At 16 pixels the pictures are drawn pixel by pixel above;
+    the larger ones are drawn from the same shapes at their size."""
     if name not in TRAY_ICON_FILES:
         raise ValueError(f"unknown tray icon {name!r}")
+    if size not in TRAY_ICON_SIZES:
+        raise ValueError(f"no tray icon is drawn at {size} pixels")
     lens_inside = WHITE if name == "tray_saved" else BLACK
-    legend = {"g": GREY, "c": CYAN, "k": BLACK, "W": WHITE, "i": lens_inside}
-    rows = [[legend[ch] for ch in line] for line in CAMERA]
-    if name == "tray_error":
-        overlay = {"r": RED, "w": WHITE}
-        for y, line in enumerate(ERROR_MARK):
-            for x, ch in enumerate(line):
-                if ch != ".":
-                    rows[y][x] = overlay[ch]
-    return rows
+    if size == ICON_SIZE:
+        legend = {"g": GREY, "c": CYAN, "k": BLACK, "W": WHITE, "i": lens_inside}
+        rows = [[legend[ch] for ch in line] for line in CAMERA]
+        if name == "tray_error":
+            overlay = {"r": RED, "w": WHITE}
+            for y, line in enumerate(ERROR_MARK):
+                for x, ch in enumerate(line):
+                    if ch != ".":
+                        rows[y][x] = overlay[ch]
+        return rows
+    shape = CameraShape(size, lens_inside, name == "tray_error")
+    return [[shape.pixel(x, y) for x in range(size)] for y in range(size)]
 
 
 # The program's icon: the normal camera at every size that Windows asks a program for (the
@@ -115,11 +127,13 @@ class CameraShape:
     from SMOOTH_ICON_SIZE on the lens ring and the body's rounded corners are smoothed.
     """
 
-    def __init__(self, size):
+    def __init__(self, size, lens_inside=BLACK, error_mark=False):
         def units(n):  # n sixteenths of the side, on a whole pixel
             return round(n * size / ICON_SIZE)
 
         self.size = size
+        self.lens_inside = lens_inside
+        self.error_mark = error_mark
         self.border = max(1, round(size / 32))
         self.body = (units(2), units(4), size - units(2), size - units(4))
         self.corner = units(1) if size >= 32 else 0
@@ -140,15 +154,41 @@ class CameraShape:
         b = self.border
         if x < b or y < b or x >= self.size - b or y >= self.size - b:
             return GREY
+        if self.error_mark:
+            mark = self.error_mark_colour(x, y)
+            if mark:
+                return mark
         distance = math.hypot(x - self.centre, y - self.centre)
         if distance < self.lens_inner:
-            return BLACK
+            return self.lens_inside
         if distance < self.lens_outer:
             return WHITE
         if self.in_body(x, y) or any(left <= x < right and top <= y < bottom
                                      for left, top, right, bottom in self.bumps):
             return BLACK
         return CYAN
+
+    def error_mark_colour(self, x, y):
+        """The red disc with its white diagonal cross in the lower right, as ERROR_MARK places
+        it at 16 pixels (its middle 11.5 sixteenths in, 3.5 across), or None outside it."""
+        unit = self.size / ICON_SIZE
+        middle = 11.5 * unit
+        if self.subsamples == 1:
+            # Unsmoothed, the middle sits on a pixel's centre, so that the cross is a clean
+            # diagonal of whole pixels as at 16 pixels.
+            middle = math.floor(middle) + 0.5
+        dx, dy = x - middle, y - middle
+        radius = 3.5 * unit
+        if math.hypot(dx, dy) >= radius:
+            return None
+        # Each arm of the cross is one sixteenth wide (one pixel unsmoothed) and stops a
+        # sixteenth and a half short of the rim.
+        reach = radius - 1.5 * unit
+        width = 0.5 if self.subsamples == 1 else 0.5 * unit * math.sqrt(2)
+        on_arm = min(abs(dx - dy), abs(dx + dy)) < width
+        if on_arm and max(abs(dx), abs(dy)) < reach:
+            return WHITE
+        return RED
 
     def in_body(self, x, y):
         left, top, right, bottom = self.body
@@ -238,8 +278,9 @@ def ico_file(images):
 
 
 def tray_icon_file(name):
-    """A tray icon: one 16 x 16 image with 24-bit colour."""
-    return ico_file([(ICON_SIZE, 24, bmp_icon_image(tray_icon_pixels(name), 24))])
+    """A tray icon: an image with 24-bit colour at each of TRAY_ICON_SIZES."""
+    return ico_file([(size, 24, bmp_icon_image(tray_icon_pixels(name, size), 24))
+                     for size in TRAY_ICON_SIZES])
 
 
 def program_icon_file():
@@ -308,6 +349,45 @@ def cur_file(rows):
     return directory + entry + image
 
 
+# The picture on the left of the installer's (and the uninstaller's) welcome and finish pages, at
+# the size those pages give it: the program's camera, large, on a light band of its cyan that
+# fades to white towards the page's text.
+INSTALLER_SIDE_FILE = "installer_side.bmp"
+INSTALLER_SIDE_SIZE = (164, 314)
+INSTALLER_CAMERA_SIZE = 112
+INSTALLER_CAMERA_TOP = 48
+PALE_CYAN = (224, 250, 250)
+
+
+def installer_side_pixels():
+    """Rows (top first) of (r, g, b) of the installer's side picture."""
+    width, height = INSTALLER_SIDE_SIZE
+    rows = []
+    for y in range(height):
+        # From the pale cyan at the top to white at the bottom, evenly.
+        t = y / (height - 1)
+        colour = tuple(round(c + (255 - c) * t) for c in PALE_CYAN)
+        rows.append([colour] * width)
+    camera = CameraShape(INSTALLER_CAMERA_SIZE)
+    left = (width - INSTALLER_CAMERA_SIZE) // 2
+    for y in range(INSTALLER_CAMERA_SIZE):
+        for x in range(INSTALLER_CAMERA_SIZE):
+            rows[INSTALLER_CAMERA_TOP + y][left + x] = camera.pixel(x, y)
+    return rows
+
+
+def bmp_file(pixels):
+    """A Windows bitmap file of 24 bits per pixel, bottom row first."""
+    height, width = len(pixels), len(pixels[0])
+    data = b""
+    for row in reversed(pixels):
+        line = b"".join(bytes((b, g, r)) for r, g, b in row)
+        data += line + b"\0" * (-len(line) % 4)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(data), 0, 0, 14 + len(info))
+    return header + info + data
+
+
 # The shot sound: two short, decaying bursts of noise over a low thud, as a mechanical shutter
 # opens and closes.
 SAMPLE_RATE = 44100
@@ -365,6 +445,7 @@ def main(argv):
         (out / file_name).write_bytes(tray_icon_file(name))
     (out / "region_cross.cur").write_bytes(cur_file(cursor_pixels()))
     (out / "shot_sound.wav").write_bytes(wav_file(shot_samples()))
+    (out / INSTALLER_SIDE_FILE).write_bytes(bmp_file(installer_side_pixels()))
     return 0
 
 

@@ -60,7 +60,8 @@ touch -d "@$SOURCE_DATE_EPOCH" "$staging/mirelo.exe" "$staging/README-ja.txt"
 
 # makensis reads relative paths from the script's folder: hand it absolute ones.
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DPROGRAM="$staging/mirelo.exe" \
-    -DICON="$build/generated/mirelo.ico" -DOUTFILE="$dist/$setup" installer/mirelo.nsi
+    -DICON="$build/generated/mirelo.ico" -DSIDE_PICTURE="$build/generated/installer_side.bmp" \
+    -DOUTFILE="$dist/$setup" installer/mirelo.nsi
 
 # Entries in this order, without extra fields (-X); zip writes the times as local time, so the
 # local time is UTC.

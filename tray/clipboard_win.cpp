@@ -23,9 +23,13 @@ void CMainFrame::OfferToClipboard(std::unique_ptr<SavedShot> shot) {
 LRESULT CMainFrame::OnSeriesEnded(WPARAM series) {
     // A series' last shot may still be queued when its look message was lost.
     TakeSavedShots();
-    // A number that is not a series' changes nothing: the choice keeps shots of the series it
-    // was given only.
-    if (!ShutDownDone && series <= UINT32_MAX) {
+    // A number that is not a series' changes nothing: the clipboard's choice and the saved
+    // notice keep shots of the series they were given only.
+    if (series > UINT32_MAX) {
+        return 0;
+    }
+    OnSeriesEndedForNotice(static_cast<uint32_t>(series));
+    if (!ShutDownDone) {
         if (auto chosen = ClipboardShots.SeriesEnded(static_cast<uint32_t>(series))) {
             PutOnClipboard(std::move(*chosen));
         }

@@ -5,6 +5,7 @@
 //   tray/tray_icon_win.cpp            tray icon, tooltip, balloons, saved-file flash
 //   tray/tray_menu_win.cpp            the tray menu and its commands
 //   tray/clipboard_win.cpp            saved shots put on the clipboard
+//   tray/saved_notice_win.cpp         the saved notice and clicks on notices
 //   hotkey/hotkey_dispatch_win.cpp    the hotkey press
 //   tray/region_chosen_win.cpp        the region overlay and its result
 // The save folder and the next shot's path are the ShotEngine's (capture/shot_engine_win.h).
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/settings_host_win.h"
@@ -25,6 +27,7 @@
 #include "overlay/region_choice_win.h"
 #include "tray/clipboard_choice.h"
 #include "tray/notice_throttle.h"
+#include "tray/saved_notice.h"
 #include "tray/shot_clipboard_win.h"
 
 class CMainFrame : public fw::FrameWindow, public ShotEngine {
@@ -100,6 +103,13 @@ class CMainFrame : public fw::FrameWindow, public ShotEngine {
     ClipboardChoice<std::unique_ptr<SavedShot>> ClipboardShots;
     ShotClipboard Clipboard;
     int ClipboardAttempts = 0;
+
+    // Saved notice and clicks on notices (tray/saved_notice_win.cpp).
+    void OnSavedForNotice(const SavedShot& shot);
+    void OnSeriesEndedForNotice(uint32_t series);
+    void ShowSavedNotice(const std::optional<SavedNoticeText>& notice);
+    void OnBalloonClick();
+    SavedNotices SavedNoticeRule;
 
     // Region overlay result (tray/region_chosen_win.cpp).
     LRESULT OnRegionChosen(WPARAM mode);

@@ -105,7 +105,8 @@ LRESULT CMainFrame::OnRegionChosen(WPARAM mode) {
     // A region shot is a single shot: the continuous-mode silence does not apply.
     job->Beep = values.BeepOnSuccess;
     job->Format = values.SSFormat;
-    job->Clipboard = ClipboardTicketFor(*this, nullptr, values.CopyToClipboard);
+    job->Clipboard =
+        ClipboardTicketFor(*this, nullptr, values.CopyToClipboard, values.ShowBalloonOnSave);
 
     // No time-out and no quit watch: while every encoder slot is busy the UI thread waits here
     // for one to come free.

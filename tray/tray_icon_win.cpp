@@ -20,7 +20,6 @@ constexpr int ADD_ATTEMPTS = 100;
 constexpr DWORD ADD_RETRY_MILLISECONDS = 100;
 constexpr UINT BALLOON_TIMEOUT = 3;
 constexpr wchar_t BALLOON_TITLE[] = L"Mirelo";
-constexpr int TRAY_ICON_PIXELS = 16;
 
 static_assert(sizeof(NOTIFYICONDATAW{}.szTip) / sizeof(wchar_t) == TRAY_TIP_MAX_UNITS + 1);
 static_assert(sizeof(NOTIFYICONDATAW{}.szInfo) / sizeof(wchar_t) == BALLOON_TEXT_MAX_UNITS + 1);
@@ -88,9 +87,13 @@ HICON CMainFrame::TrayIconHandle(UINT iconId) {
         slot = &ErrorTrayIcon;
     }
     if (!*slot) {
-        slot->Reset(static_cast<HICON>(
-            ::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId), IMAGE_ICON,
-                         TRAY_ICON_PIXELS, TRAY_ICON_PIXELS, LR_DEFAULTCOLOR)));
+        // The shell draws the notification area's icons at the small-icon size of the system
+        // DPI (16 pixels at 100 %, 20, 24, and 32 at 200 %). The icons hold an image drawn at
+        // each of these sizes; loading the one of that size keeps the shell from stretching it.
+        const int pixels = ::GetSystemMetrics(SM_CXSMICON);
+        slot->Reset(
+            static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId),
+                                            IMAGE_ICON, pixels, pixels, LR_DEFAULTCOLOR)));
     }
     return slot->Get();
 }
@@ -158,6 +161,7 @@ LRESULT CMainFrame::OnAppNotice(WPARAM code) {
         if (notice.code == code) {
             if (Notices.ShouldShow(static_cast<int32_t>(code), ::GetTickCount64())) {
                 ShowBalloon(NoticeText(notice), notice.infoFlags);
+                SavedNoticeRule.NoticeShown(static_cast<int32_t>(code), ::GetTickCount64());
             }
             break;
         }
@@ -183,7 +187,12 @@ bool CMainFrame::TakeSavedShots() {
     UpdateTrayIcon();
     ::SetTimer(Handle(), SAVED_ICON_TIMER, SAVED_ICON_MILLISECONDS, nullptr);
     for (std::unique_ptr<SavedShot>& shot : taken.Shots) {
-        OfferToClipboard(std::move(shot));
+        if (shot->ForNotice) {
+            OnSavedForNotice(*shot);
+        }
+        if (shot->ForClipboard) {
+            OfferToClipboard(std::move(shot));
+        }
     }
     return true;
 }

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdint>
@@ -51,6 +52,14 @@ MenuStateInput CurrentMenuInput(const Settings& values) {
 }  // namespace
 
 LRESULT CMainFrame::OnTrayNotify(WPARAM /*wParam*/, LPARAM lParam) {
+    if (lParam == NIN_BALLOONUSERCLICK) {
+        OnBalloonClick();
+        return 0;
+    }
+    if (lParam == NIN_BALLOONTIMEOUT || lParam == NIN_BALLOONHIDE) {
+        SavedNoticeRule.BalloonGone();
+        return 0;
+    }
     // The release, not the press: a double click opens the menu once, on its last release.
     if (lParam != WM_LBUTTONUP && lParam != WM_RBUTTONUP) {
         return 0;

@@ -25,11 +25,17 @@ from test_tray_menu import (  # noqa: E402
 
 # The settings dialog's tab stops in template order; the focus starts on the first.
 TAB_STOPS = ("hotkey text", "change hotkey", "save folder", "change folder", "format", "beep",
-             "clipboard", "interval", "no beep", "balloon", "delete", "exit", "close", "home page")
-TEMPLATE_SIZE = (309, 294)  # of the settings dialog, in dialog units
+             "clipboard", "saved notice", "interval", "no beep", "balloon", "delete", "exit",
+             "close", "home page")
+TEMPLATE_SIZE = (309, 308)  # of the settings dialog, in dialog units
 # The radio buttons' places in the template (dialog units, left and top; 10 units high).
 RADIO_PNG, RADIO_JPG = (64, 88), (108, 88)
 STATUS_LABEL = (60, 28, 60 + 228, 28 + 24)  # left, top, right, bottom
+# The saved-notice check box: its left and top, and its square's middle (dialog units).
+SAVED_NOTICE_BOX = (12, 133)
+BOX_MIDDLE = (5, 5)
+HOTKEY_TEMPLATE_SIZE = (205, 104)  # of the hotkey input dialog
+HOTKEY_OK_MIDDLE = (45, 83)  # the middle of its OK button
 # Under Wine a dialog window is the client area with a three-pixel frame and a title bar.
 CLIENT_OFFSET = (3, 22)
 FRAME_WIDTH, FRAME_HEIGHT = 6, 25
@@ -77,11 +83,16 @@ class SettingsDialogUser(MenuUser):
 
     def template_to_screen(self, x, y):
         """The screen point of a point of the settings template, in dialog units."""
-        left, top, right, bottom = self.settings_box
-        scale_x = (right - left - FRAME_WIDTH) / TEMPLATE_SIZE[0]
-        scale_y = (bottom - top - FRAME_HEIGHT) / TEMPLATE_SIZE[1]
-        return (left + CLIENT_OFFSET[0] + round(x * scale_x),
-                top + CLIENT_OFFSET[1] + round(y * scale_y))
+        return self.template_point(self.settings_box, TEMPLATE_SIZE, (x, y))
+
+    @staticmethod
+    def template_point(box, template_size, point):
+        """The screen point of a point of a dialog's template, in dialog units."""
+        left, top, right, bottom = box
+        scale_x = (right - left - FRAME_WIDTH) / template_size[0]
+        scale_y = (bottom - top - FRAME_HEIGHT) / template_size[1]
+        return (left + CLIENT_OFFSET[0] + round(point[0] * scale_x),
+                top + CLIENT_OFFSET[1] + round(point[1] * scale_y))
 
     def dark_pixels(self, picture, left, top, right, bottom):
         return sum(1 for y in range(top, bottom) for x in range(left, right)
@@ -131,12 +142,47 @@ class FirstStartTest(HotKeyUser, SettingsDialogUser, MireloTestCase):
         for line in ("Ctrl + Shift + F12", self.session.default_save_folder(),
                      "png\tchecked", "jpg\tunchecked",
                      "スクリーンショットを取ったとき音を鳴らす\tchecked",
-                     "画像をクリップボードにもコピーする\tunchecked", "30",
+                     "画像をクリップボードにもコピーする\tunchecked",
+                     "保存したら通知を表示する\tunchecked", "30",
                      "連写のときは音を鳴らさない\tchecked", "起動時に通知メッセージを表示\tchecked",
                      "終了時レジストリから設定を削除\tunchecked"):
             self.assertIn(line, shown)
         # Neither the menu nor the dialog stored anything.
         self.assertEqual(self.registry.settings(), stored)
+
+
+class SavedNoticeTest(HotKeyUser, SettingsDialogUser, MireloTestCase):
+    """The notice after a shot: none by default; ticked in the settings dialog with the mouse,
+    a balloon after each press. (What it says is read in the Windows tests: Wine draws the
+    balloon in the desktop's explorer, whose text no test helper can read.)"""
+
+    def press_for_a_shot(self, number):
+        self.keyboard.key(DEFAULT_HOTKEY)
+        return self.wait_for_shot(number)
+
+    def test_no_notice_by_default_and_one_after_each_shot_once_ticked(self):
+        _, _, icon_top = self.start_with(ShowBalloonOnStartup=0)
+        self.press_for_a_shot(0)
+        self.assertFalse(self.balloon_shown(icon_top, timeout=scaled(6)),
+                         "a notice without the box ticked")
+
+        self.open_settings()
+        self.pointer.click(*self.template_to_screen(SAVED_NOTICE_BOX[0] + BOX_MIDDLE[0],
+                                                   SAVED_NOTICE_BOX[1] + BOX_MIDDLE[1]))
+        wait_for_setting(self.registry, "ShowBalloonOnSave", 1)
+        time.sleep(0.5)
+        keep_picture(self.settings_picture(), "settings_dialog_saved_notice.png",
+                     self.settings_box)
+        point_into(self.pointer, self.settings_box)
+        self.keyboard.key("Escape")
+        wait_until_closed(self.session, self.settings_window)
+        self.mirelo.focus_desktop()
+
+        self.press_for_a_shot(1)
+        self.assertTrue(self.balloon_shown(icon_top, timeout=15), "no notice after the shot")
+        left, top, right, bottom = self.balloon_region(icon_top)
+        keep_picture(self.screen.screenshot(), "saved_notice.png",
+                     (left + 200, top + 120, right, bottom + 40))
 
 
 class DialogTest(SettingsDialogUser, MireloTestCase):
@@ -198,6 +244,7 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
         # A check box shown as stored turns into the opposite when clicked, and is stored.
         for stop, name, shown in (("beep", "BeepOnSuccess", 0),
                                   ("clipboard", "CopyToClipboard", 0),
+                                  ("saved notice", "ShowBalloonOnSave", 0),
                                   ("no beep", "NoBeepOnContinuous", 1),
                                   ("balloon", "ShowBalloonOnStartup", 0)):
             with self.subTest(check_box=name):
@@ -293,14 +340,6 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
         self.press_on("change hotkey")
         wid, box = wait_for_window(self.session, HOTKEY_TITLE)
         point_into(self.pointer, box)
-        self.keyboard.key("Return")
-        message, message_box = wait_for_window(self.session, MESSAGE_TITLE)
-        keep_picture(self.screen.screenshot(), "hotkey_empty_message.png", message_box)
-        self.keyboard.key("Return")
-        wait_until_closed(self.session, message)
-        # The dialog stays open for another try.
-        self.assertEqual(wait_for_window(self.session, HOTKEY_TITLE)[0], wid)
-
         self.keyboard.key("F9")  # pressed, then cancelled
         self.keyboard.key("Escape")
         wait_until_closed(self.session, wid)
@@ -310,6 +349,30 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
         wait_until_closed(self.session, self.settings_window)
         # Registered again after the cancel.
         self.assert_hotkey_takes_a_shot(DEFAULT_HOTKEY)
+
+        self.open_settings()
+        self.press_on("change hotkey")
+        wid, box = wait_for_window(self.session, HOTKEY_TITLE)
+        point_into(self.pointer, box)
+        # OK clicked with the mouse, which gives the button the focus.
+        self.pointer.click(*self.template_point(box, HOTKEY_TEMPLATE_SIZE, HOTKEY_OK_MIDDLE))
+        message, message_box = wait_for_window(self.session, MESSAGE_TITLE)
+        keep_picture(self.screen.screenshot(), "hotkey_empty_message.png", message_box)
+        self.keyboard.key("Return")
+        wait_until_closed(self.session, message)
+        # The dialog stays open for another try, with the key field ready for it: a key
+        # pressed now is taken, and Enter closes the dialog with it.
+        self.assertEqual(wait_for_window(self.session, HOTKEY_TITLE)[0], wid)
+        self.keyboard.key("F9")
+        self.keyboard.key("Return")
+        wait_until_closed(self.session, wid)
+        wait_for_setting(self.registry, "HotKeyName", "F9")
+        self.assertEqual(self.registry.settings().get("HotKeyVKey"), 0x78)
+
+        point_into(self.pointer, self.settings_box)
+        self.keyboard.key("Escape")
+        wait_until_closed(self.session, self.settings_window)
+        self.assert_hotkey_takes_a_shot("F9")
 
     def test_settings_dialog_opens_by_itself_when_the_hotkey_is_taken(self):
         marker = Path(tempfile.mkdtemp(prefix="mirelo-helper-")) / "marker.txt"

@@ -8,16 +8,21 @@ import time
 import unittest
 
 from harness.files import wait_for_files
-from harness.screen import Image
+from harness.screen import TRAY_SEARCH_REGION, Image
 from harness.session import SCREEN_HEIGHT, SCREEN_WIDTH
 from harness.testcase import MireloTestCase
 from harness.waits import scaled, wait_for
+from test_tray_menu import keep_picture
 
 ASK_EACH_TIME = 3
 HOTKEY = "ctrl+shift+F12"
 W, H = SCREEN_WIDTH, SCREEN_HEIGHT
 WHITE = (255, 255, 255)
 RED = (255, 0, 0)
+BLACK = (0, 0, 0)
+DESKTOP_KEY = "HKCU\\Control Panel\\Desktop"
+# The size readout keeps clear of the frame by the guide text's margin after the selection.
+READOUT_GAP = 17
 # GDI+ blends the desktop half and half with mid-grey; its rounding may differ by a step or two.
 BLEND_TOLERANCE = 2
 # The guide text sits on the bottom of the primary monitor, one and a half lines above its edge.
@@ -339,6 +344,96 @@ class OverlayTest(MireloTestCase):
                 self.assert_gone(before)
                 self.assert_shot_is(shot, before, expected)
 
+    def readout_below(self, picture, rect):
+        """The black plate with white figures below the selection: (plate pixels, white
+        pixels) in the band where it stands."""
+        left, _, right, bottom = rect
+        band = (left, bottom + READOUT_GAP, min(W, left + 200), min(H, bottom + READOUT_GAP + 60))
+        return picture.count(BLACK, band), picture.count(WHITE, band)
+
+    def test_arrow_keys_move_and_resize_the_selection_and_enter_saves_it_so_placed(self):
+        a, b = self.region_over_content()
+        before, _, _, _ = self.open_overlay()
+        self.drag(a, b)
+        dragged = self.screen.screenshot()
+        plate, figures = self.readout_below(dragged, (a[0], a[1], b[0], b[1]))
+        self.assertGreater(plate, 200, "the readout's plate below the selection")
+        self.assertGreater(figures, 20, "the readout's figures")
+
+        left, top, right, bottom = a[0], a[1], b[0], b[1]
+        keys = [
+            # (key, what it does to left, top, right, bottom)
+            ("Right", (1, 0, 1, 0)),
+            ("shift+Right", (10, 0, 10, 0)),
+            ("Down", (0, 1, 0, 1)),
+            ("shift+Up", (0, -10, 0, -10)),
+            ("Left", (-1, 0, -1, 0)),
+            ("ctrl+Right", (0, 0, 1, 0)),
+            ("ctrl+shift+Left", (0, 0, -10, 0)),
+            ("ctrl+shift+Down", (0, 0, 0, 10)),
+            ("ctrl+Up", (0, 0, 0, -1)),
+        ]
+        for key, (dl, dt, dr, db) in keys:
+            self.press(key)
+            left, top, right, bottom = left + dl, top + dt, right + dr, bottom + db
+        rect = (left, top, right, bottom)
+        self.assertNotEqual(rect, (a[0], a[1], b[0], b[1]))
+
+        def framed():
+            picture = self.screen.screenshot()
+            try:
+                self._assert_frame_at(picture, rect)
+            except AssertionError:
+                return None
+            return picture
+
+        # Each key is drawn as it comes; the last has been drawn once the frame stands there.
+        moved = wait_for(framed, 10, 0.2, f"the frame at {rect}")
+        self.assertGreater(self.readout_below(moved, rect)[0], 200, "the readout follows")
+        self.press("Return")
+        shot = self.wait_for_shot()
+        self.assert_gone(before)
+        # Exactly the region so placed, cut from the frozen desktop, without frame or readout.
+        self.assert_shot_is(shot, before, rect)
+
+    def region_beside_content(self):
+        """A region of 260 x 120 on the bare desktop beside the content window, for the
+        pictures of the guide: they show the readout, not the content."""
+        _, top, right, _ = self.content_rect
+        left = right + 40 if right + 40 + 260 + 200 < W else 40
+        return (left, max(top, 80)), (left + 260, max(top, 80) + 120)
+
+    def take_readout_picture(self, name, margin):
+        a, b = self.region_beside_content()
+        before, _, _, _ = self.open_overlay()
+        self.drag(a, b)
+        picture = self.screen.screenshot()
+        plate, figures = self.readout_below(picture, (a[0], a[1], b[0], b[1]))
+        self.assertGreater(figures, 20, "the readout's figures")
+        keep_picture(picture, name, (a[0] - margin, a[1] - margin, b[0] + margin,
+                                     b[1] + 2 * margin))
+        self.press("Escape")
+        self.assert_closed(before)
+        return plate
+
+    def test_readout_at_100_and_150_percent(self):
+        """The readout as the program draws it at 96 and at 144 DPI: larger at 150 %."""
+        at_100 = self.take_readout_picture("overlay_readout.png", 40)
+        self.assertGreater(at_100, 200, "the readout's plate below the selection")
+
+        self.mirelo.stop()
+        self.registry.add(DESKTOP_KEY, "LogPixels", 144)
+        self.addCleanup(self.session.wine, "reg", "delete", DESKTOP_KEY, "/v", "LogPixels",
+                        "/f")
+        tray = TRAY_SEARCH_REGION
+        bare = self.screen.screenshot().crop(*tray)
+        self.mirelo.start()
+        # The taskbar, started at 100 %, shows the program's larger image shrunk: the icon is
+        # waited for as a change in the notification area.
+        wait_for(lambda: self.screen.screenshot().crop(*tray).data != bare.data, 15, 0.25,
+                 "the tray icon")
+        at_150 = self.take_readout_picture("overlay_readout_150.png", 60)
+        self.assertGreater(at_150, 1.5 * at_100, "a larger plate at 150 %")
 
 if __name__ == "__main__":
     unittest.main()

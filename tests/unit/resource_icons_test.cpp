@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -287,15 +290,37 @@ TEST(ProgramIcon, EverySizeShowsTheNormalCameraOnTheWholeSquare) {
     }
 }
 
+constexpr int TRAY_ICON_SIZES[] = {16, 20, 24, 32};
+
+bool IsLight(const Rgb& c) {
+    return c.r >= 192 && c.g >= 192 && c.b >= 192;
+}
+
+// Whether red lies a few pixels to one side of (x, y) on its row: an arm of the cross inside
+// the red disc, also where the arms are smoothed.
+bool RedBeside(const Picture& p, int x, int y, int step) {
+    const int reach = p.Width / 8 + 1;
+    for (int i = 1; i <= reach; ++i) {
+        const int at = x + step * i;
+        if (at >= 0 && at < p.Width && IsRed(p.At(at, y))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(ProgramIcon, AtSixteenPixelsIsTheNormalTrayIcon) {
     std::vector<IconImage> program = ReadIcon("mirelo.ico");
     std::vector<IconImage> tray = ReadIcon("tray_normal.ico");
     ASSERT_FALSE(program.empty());
-    ASSERT_EQ(tray.size(), 1u);
+    ASSERT_EQ(tray.size(), std::size(TRAY_ICON_SIZES));
     EXPECT_EQ(program[0].Image.Pixels, tray[0].Image.Pixels);
 }
 
-TEST(TrayIcons, EachIsOneSixteenPixelImageOfTwentyFourBitsOnTheWholeSquare) {
+// The sizes of a small icon at 100 %, 125 %, 150 % and 200 %, each drawn at its size: a
+// one-pixel border all round, which a picture stretched from 16 pixels does not keep (some of
+// its rows and columns come out doubled).
+TEST(TrayIcons, EachHoldsTheSmallIconSizesOfEveryScaleInTwentyFourBitsOnTheWholeSquare) {
     const struct {
         const char* file;
         bool cyanAllRound;  // the error mark covers part of the lower right
@@ -303,35 +328,154 @@ TEST(TrayIcons, EachIsOneSixteenPixelImageOfTwentyFourBitsOnTheWholeSquare) {
     for (const auto& icon : icons) {
         SCOPED_TRACE(icon.file);
         std::vector<IconImage> images = ReadIcon(icon.file);
-        ASSERT_EQ(images.size(), 1u);
-        const IconImage& image = images[0];
-        EXPECT_EQ(image.StatedWidth, 16);
-        EXPECT_EQ(image.StatedHeight, 16);
-        EXPECT_FALSE(image.Png);
-        EXPECT_EQ(image.Bits, 24);
-        EXPECT_EQ(image.StatedBits, 24);
-        EXPECT_TRUE(image.Image.Opaque);
-        ExpectSquareWhole(image.Image, 1, icon.cyanAllRound);
-    }
-    std::vector<IconImage> normal = ReadIcon("tray_normal.ico");
-    ASSERT_EQ(normal.size(), 1u);
-    ExpectNormalCamera(normal[0].Image);
-}
-
-TEST(TrayIcons, ErrorMarkStaysInTheLowerRightInsideTheBorder) {
-    std::vector<IconImage> normal = ReadIcon("tray_normal.ico");
-    std::vector<IconImage> error = ReadIcon("tray_error.ico");
-    ASSERT_EQ(normal.size(), 1u);
-    ASSERT_EQ(error.size(), 1u);
-    int red = 0;
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            const Rgb& e = error[0].Image.At(x, y);
-            if (e != normal[0].Image.At(x, y)) {
-                EXPECT_TRUE(x >= 8 && y >= 8 && x < 15 && y < 15) << x << "," << y;
-            }
-            red += IsRed(e);
+        ASSERT_EQ(images.size(), std::size(TRAY_ICON_SIZES));
+        for (size_t i = 0; i < images.size(); ++i) {
+            const IconImage& image = images[i];
+            const int size = TRAY_ICON_SIZES[i];
+            SCOPED_TRACE(testing::Message() << size << " x " << size);
+            EXPECT_EQ(image.StatedWidth, size);
+            EXPECT_EQ(image.StatedHeight, size);
+            EXPECT_EQ(image.Image.Width, size);
+            EXPECT_EQ(image.Image.Height, size);
+            EXPECT_FALSE(image.Png);
+            EXPECT_EQ(image.Bits, 24);
+            EXPECT_EQ(image.StatedBits, 24);
+            EXPECT_TRUE(image.Image.Opaque);
+            EXPECT_EQ(BorderWidth(image.Image), 1);
+            ExpectSquareWhole(image.Image, 1, icon.cyanAllRound);
         }
     }
-    EXPECT_GE(red, 20);
+}
+
+TEST(TrayIcons, AtEverySizeSavedFillsTheLensAndErrorMarksOnlyTheLowerRight) {
+    std::vector<IconImage> normal = ReadIcon("tray_normal.ico");
+    std::vector<IconImage> saved = ReadIcon("tray_saved.ico");
+    std::vector<IconImage> error = ReadIcon("tray_error.ico");
+    const size_t count = std::size(TRAY_ICON_SIZES);
+    ASSERT_EQ(normal.size(), count);
+    ASSERT_EQ(saved.size(), count);
+    ASSERT_EQ(error.size(), count);
+    for (size_t i = 0; i < count; ++i) {
+        const int n = TRAY_ICON_SIZES[i], mid = n / 2;
+        SCOPED_TRACE(testing::Message() << n << " x " << n);
+        const Picture &plain = normal[i].Image, &filled = saved[i].Image, &marked = error[i].Image;
+        ExpectNormalCamera(plain);
+        EXPECT_EQ(filled.At(mid, mid), WHITE) << "the saved lens is filled";
+        int lens = 0, red = 0, cross = 0;
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                const Rgb &p = plain.At(x, y), &s = filled.At(x, y), &e = marked.At(x, y);
+                // The saved picture differs only inside the lens, the ring's dark inside
+                // turned light; away from the middle the ring is the same in both.
+                if (s != p) {
+                    ++lens;
+                    EXPECT_LT(std::abs(x - mid) + std::abs(y - mid), n / 4 + 2) << x << "," << y;
+                    EXPECT_GT(s.r + s.g + s.b, p.r + p.g + p.b) << x << "," << y;
+                }
+                if (e != p) {
+                    EXPECT_TRUE(x >= n / 2 && y >= n / 2 && x < n - 1 && y < n - 1)
+                        << x << "," << y;
+                }
+                red += IsRed(e);
+                cross += e != p && IsLight(e) && RedBeside(marked, x, y, -1) &&
+                         RedBeside(marked, x, y, 1);
+            }
+        }
+        EXPECT_GE(lens, 9);
+        EXPECT_GE(red, 20 * n * n / 256);
+        EXPECT_GE(cross, 2);
+    }
+}
+
+// The 16-pixel pictures stay as they were drawn before the larger sizes came: the camera of
+// CAMERA pixel for pixel, the saved one with its lens filled, the error mark of ERROR_MARK.
+TEST(TrayIcons, AtSixteenPixelsKeepTheirPixelPictures) {
+    const char* const CAMERA[] = {
+        "gggggggggggggggg", "gccccccccccccccg", "gccccccccccccccg", "gcckkkccccckkccg",
+        "gckkkkkkkkkkkkcg", "gckkkkWWWWkkkkcg", "gckkkWiiiiWkkkcg", "gckkkWiiiiWkkkcg",
+        "gckkkWiiiiWkkkcg", "gckkkWiiiiWkkkcg", "gckkkkWWWWkkkkcg", "gckkkkkkkkkkkkcg",
+        "gccccccccccccccg", "gccccccccccccccg", "gccccccccccccccg", "gggggggggggggggg"};
+    const char* const MARK[] = {"..........rrr...", ".........rrrrr..", "........rrwrwrr.",
+                                "........rrrwrrr.", "........rrwrwrr.", ".........rrrrr..",
+                                "..........rrr..."};
+    const struct {
+        const char* file;
+        Rgb lensInside;
+        bool marked;
+    } icons[] = {{"tray_normal.ico", BLACK, false},
+                 {"tray_saved.ico", WHITE, false},
+                 {"tray_error.ico", BLACK, true}};
+    for (const auto& icon : icons) {
+        SCOPED_TRACE(icon.file);
+        std::vector<IconImage> images = ReadIcon(icon.file);
+        ASSERT_FALSE(images.empty());
+        const Picture& p = images[0].Image;
+        ASSERT_EQ(p.Width, 16);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                char ch = CAMERA[y][x];
+                if (icon.marked && y >= 8 && y < 15 && MARK[y - 8][x] != '.') {
+                    ch = MARK[y - 8][x];
+                }
+                const Rgb expected = ch == 'g'   ? GREY
+                                     : ch == 'c' ? CYAN
+                                     : ch == 'k' ? BLACK
+                                     : ch == 'W' ? WHITE
+                                     : ch == 'i' ? icon.lensInside
+                                     : ch == 'w' ? WHITE
+                                                 : Rgb{224, 0, 0};
+                EXPECT_EQ(p.At(x, y), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
+// The picture of the installer's welcome and finish pages: a bitmap file of the size those pages
+// show (164 x 314, 24 bits), the program's camera whole on a light background.
+TEST(InstallerPicture, IsTheCameraOnALightBandAtTheSizeOfThePages) {
+    const std::vector<uint8_t> file = ReadFile("installer_side.bmp");
+    ASSERT_GE(file.size(), 54u);
+    ASSERT_EQ(file[0], 'B');
+    ASSERT_EQ(file[1], 'M');
+    EXPECT_EQ(U32(file, 2), file.size());
+    const size_t pixelsAt = U32(file, 10);
+    const int width = static_cast<int>(U32(file, 18));
+    const int height = static_cast<int>(U32(file, 22));
+    EXPECT_EQ(width, 164);
+    EXPECT_EQ(height, 314);  // bottom row first
+    EXPECT_EQ(U16(file, 28), 24);
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    ASSERT_EQ(file.size(), pixelsAt + stride * height);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &file[pixelsAt + stride * (height - 1 - y) + 3 * x];
+        return Rgb{p[2], p[1], p[0]};
+    };
+    // The corners are the light background; the top third holds the camera's square with its
+    // grey border, its cyan and the dark lens in its middle.
+    for (const auto& corner : {std::pair{0, 0}, std::pair{width - 1, 0}, std::pair{0, height - 1},
+                               std::pair{width - 1, height - 1}}) {
+        const Rgb c = at(corner.first, corner.second);
+        EXPECT_GE(std::min({c.r, c.g, c.b}), 220) << corner.first << "," << corner.second;
+    }
+    int grey = 0, cyan = 0, black = 0, white = 0;
+    for (int y = 0; y < height / 2; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = at(x, y);
+            grey += c == GREY;
+            cyan += c == CYAN;
+            black += c == BLACK;
+            white += c == WHITE;
+        }
+    }
+    EXPECT_GT(grey, 4 * 100);
+    EXPECT_GT(cyan, 1000);
+    EXPECT_GT(black, 2000);
+    EXPECT_GT(white, 100);  // the lens ring
+    int red = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            red += IsRed(at(x, y));
+        }
+    }
+    EXPECT_EQ(red, 0);
 }

@@ -283,3 +283,159 @@ TEST(SelectionLayout, FrameExclusionAndTextOrigin) {
         EXPECT_EQ(GuideTextOrigin(c.primary, c.cy), c.expected) << "text height " << c.cy;
     }
 }
+
+namespace {
+
+// The overlay of a 1280 x 800 desktop: the pointer reaches columns 0 to 1279 and rows 0 to 799.
+const Rect CLIENT{0, 0, 1280, 800};
+const Rect REACH{0, 0, 1279, 799};
+
+struct ArrowCase {
+    const char* why;
+    Rect selection;
+    ArrowKey key;
+    bool shift;
+    bool control;
+    Rect expected;
+};
+
+}  // namespace
+
+TEST(SelectionArrowKeys, MoveOrResizeByOneOrTenInsideTheReachAndNeverEmpty) {
+    using enum ArrowKey;
+    const ArrowCase cases[] = {
+        {"left moves by one", SEL, Left, false, false, {99, 200, 299, 400}},
+        {"right moves by one", SEL, Right, false, false, {101, 200, 301, 400}},
+        {"up moves by one", SEL, Up, false, false, {100, 199, 300, 399}},
+        {"down moves by one", SEL, Down, false, false, {100, 201, 300, 401}},
+        {"shift+left moves by ten", SEL, Left, true, false, {90, 200, 290, 400}},
+        {"shift+right moves by ten", SEL, Right, true, false, {110, 200, 310, 400}},
+        {"shift+up moves by ten", SEL, Up, true, false, {100, 190, 300, 390}},
+        {"shift+down moves by ten", SEL, Down, true, false, {100, 210, 300, 410}},
+        {"ctrl+left narrows by one", SEL, Left, false, true, {100, 200, 299, 400}},
+        {"ctrl+right widens by one", SEL, Right, false, true, {100, 200, 301, 400}},
+        {"ctrl+up shortens by one", SEL, Up, false, true, {100, 200, 300, 399}},
+        {"ctrl+down lengthens by one", SEL, Down, false, true, {100, 200, 300, 401}},
+        {"ctrl+shift+left narrows by ten", SEL, Left, true, true, {100, 200, 290, 400}},
+        {"ctrl+shift+right widens by ten", SEL, Right, true, true, {100, 200, 310, 400}},
+        {"ctrl+shift+up shortens by ten", SEL, Up, true, true, {100, 200, 300, 390}},
+        {"ctrl+shift+down lengthens by ten", SEL, Down, true, true, {100, 200, 300, 410}},
+        // At the edges of the reach a step goes only as far as the edge, then no further.
+        {"left at the left edge stays", {0, 10, 50, 60}, Left, false, false, {0, 10, 50, 60}},
+        {"shift+left 4 from the edge goes 4", {4, 10, 54, 60}, Left, true, false, {0, 10, 50, 60}},
+        {"up at the top edge stays", {10, 0, 60, 50}, Up, false, false, {10, 0, 60, 50}},
+        {"shift+up 3 from the top goes 3", {10, 3, 60, 53}, Up, true, false, {10, 0, 60, 50}},
+        {"right at the reach stays",
+         {1200, 10, 1279, 60},
+         Right,
+         false,
+         false,
+         {1200, 10, 1279, 60}},
+        {"shift+right 5 from the reach goes 5",
+         {1200, 10, 1274, 60},
+         Right,
+         true,
+         false,
+         {1205, 10, 1279, 60}},
+        {"shift+down 2 from the reach goes 2",
+         {10, 700, 60, 797},
+         Down,
+         true,
+         false,
+         {10, 702, 60, 799}},
+        {"ctrl+right stops at the reach",
+         {1200, 10, 1279, 60},
+         Right,
+         false,
+         true,
+         {1200, 10, 1279, 60}},
+        {"ctrl+shift+down stops at the reach",
+         {10, 700, 60, 795},
+         Down,
+         true,
+         true,
+         {10, 700, 60, 799}},
+        {"the whole width stays put", {0, 10, 1279, 60}, Right, true, false, {0, 10, 1279, 60}},
+        // Shrinking stops at one pixel: the selection never becomes empty.
+        {"ctrl+left on one column stays",
+         {100, 200, 101, 400},
+         Left,
+         false,
+         true,
+         {100, 200, 101, 400}},
+        {"ctrl+shift+left on five columns leaves one",
+         {100, 200, 105, 400},
+         Left,
+         true,
+         true,
+         {100, 200, 101, 400}},
+        {"ctrl+shift+up on three rows leaves one",
+         {100, 200, 300, 203},
+         Up,
+         true,
+         true,
+         {100, 200, 300, 201}},
+        // Nothing selected: nothing to move.
+        {"an empty selection stays empty",
+         {100, 200, 100, 200},
+         Right,
+         false,
+         false,
+         {100, 200, 100, 200}},
+        {"a zero-height selection stays",
+         {100, 200, 300, 200},
+         Down,
+         false,
+         true,
+         {100, 200, 300, 200}},
+    };
+    for (const ArrowCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Rect after = ArrowKeySelection(c.selection, c.key, c.shift, c.control, REACH);
+        EXPECT_EQ(after, c.expected);
+        if (!IsEmpty(c.selection)) {
+            EXPECT_FALSE(IsEmpty(after));
+            EXPECT_GE(after.left, REACH.left);
+            EXPECT_GE(after.top, REACH.top);
+            EXPECT_LE(after.right, REACH.right);
+            EXPECT_LE(after.bottom, REACH.bottom);
+        }
+    }
+}
+
+TEST(SelectionArrowKeys, ReachIsWhereThePointerCanBe) {
+    EXPECT_EQ(MouseReach(CLIENT), REACH);
+    EXPECT_EQ(MouseReach(Rect{-1920, 0, 1280, 1080}), (Rect{-1920, 0, 1279, 1079}));
+}
+
+TEST(SizeReadout, StandsBelowTheSelectionElseAboveElseInsideAndStaysOnScreen) {
+    constexpr int32_t TEXT_W = 80, TEXT_H = 20;
+    constexpr int32_t PLATE_W = TEXT_W + 2 * READOUT_PADDING,
+                      PLATE_H = TEXT_H + 2 * READOUT_PADDING;
+    const struct {
+        const char* why;
+        Rect selection;
+        Point topLeft;
+    } cases[] = {
+        {"below, under the left edge", SEL, {100, 400 + TEXT_MARGIN_AFTER}},
+        {"above when the bottom is near",
+         {100, 500, 300, 790},
+         {100, 500 - TEXT_MARGIN_BEFORE - PLATE_H}},
+        {"below when it just fits",
+         {100, 500, 300, 800 - TEXT_MARGIN_AFTER - PLATE_H},
+         {100, 800 - PLATE_H}},
+        {"inside when neither fits", {100, 10, 300, 790}, {100, 10 + READOUT_PADDING}},
+        {"moved left into the screen",
+         {1250, 100, 1270, 200},
+         {1280 - PLATE_W, 200 + TEXT_MARGIN_AFTER}},
+        {"never left of the screen", {-5, 100, 50, 200}, {0, 200 + TEXT_MARGIN_AFTER}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Rect plate = SizeReadoutPlate(c.selection, TEXT_W, TEXT_H, CLIENT);
+        EXPECT_EQ(plate,
+                  (Rect{c.topLeft.x, c.topLeft.y, c.topLeft.x + PLATE_W, c.topLeft.y + PLATE_H}));
+        EXPECT_GE(plate.left, CLIENT.left);
+        EXPECT_LE(plate.right, CLIENT.right);
+    }
+}

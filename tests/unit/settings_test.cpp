@@ -46,6 +46,7 @@ TEST(SettingsLoad, FirstStartGivesEveryDefaultAndCreatesTheSection) {
     EXPECT_EQ(s.SSRect, Rect{});
     EXPECT_EQ(s.ShowBalloonOnStartup, 1);
     EXPECT_EQ(s.CopyToClipboard, 0) << "no clipboard unless the user asks for it";
+    EXPECT_EQ(s.ShowBalloonOnSave, 0) << "no saved notice unless the user asks for it";
     EXPECT_EQ(s.SetRangeOnNextHotKey, 0);
     EXPECT_EQ(s.DeleteSettingsAtExit, 0);
 
@@ -143,7 +144,15 @@ TEST(SettingsLoad, EncoderCountIsBroughtIntoItsUsableRange) {
     }
 }
 
-TEST(SettingsLoad, CopyToClipboardReadsLikeTheOtherOnOffValues) {
+// The check boxes added later, both off by default: each read as the older on/off values are.
+TEST(SettingsLoad, CopyToClipboardAndShowBalloonOnSaveReadLikeTheOtherOnOffValues) {
+    const struct {
+        const std::wstring& name;
+        int32_t Settings::*field;
+        int32_t Settings::*other;  // the other one, which must keep its default
+    } values[] = {
+        {names::CopyToClipboard, &Settings::CopyToClipboard, &Settings::ShowBalloonOnSave},
+        {names::ShowBalloonOnSave, &Settings::ShowBalloonOnSave, &Settings::CopyToClipboard}};
     struct Case {
         const char* what;
         std::optional<MemoryProfileStore::Value> stored;  // nothing: no value at all
@@ -171,15 +180,19 @@ TEST(SettingsLoad, CopyToClipboardReadsLikeTheOtherOnOffValues) {
         {"the text 1", text(L"1"), 0x31},
         {"a longer text", text(L"on"), 0},
     };
-    for (const Case& c : cases) {
-        MemoryProfileStore store;
-        if (c.stored) {
-            store.SetRaw(names::Section, names::CopyToClipboard, *c.stored);
+    for (const auto& value : values) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(value.name.begin(), value.name.end()));
+            MemoryProfileStore store;
+            if (c.stored) {
+                store.SetRaw(names::Section, value.name, *c.stored);
+            }
+            const Settings s = Load(store);
+            EXPECT_EQ(s.*value.field, c.expected) << c.what;
+            EXPECT_EQ(s.*value.other, 0) << c.what;
+            EXPECT_EQ(s.ShowBalloonOnStartup, 1) << c.what << ": the values around it keep theirs";
+            EXPECT_EQ(s.BeepOnSuccess, 1) << c.what;
+            EXPECT_EQ(store.WriteCount(), 0) << c.what;
         }
-        const Settings s = Load(store);
-        EXPECT_EQ(s.CopyToClipboard, c.expected) << c.what;
-        EXPECT_EQ(s.ShowBalloonOnStartup, 1) << c.what << ": the values around it keep theirs";
-        EXPECT_EQ(s.BeepOnSuccess, 1) << c.what;
-        EXPECT_EQ(store.WriteCount(), 0) << c.what;
     }
 }

@@ -390,7 +390,7 @@ class ClipboardTest : public ::testing::Test {
     }
 
     static std::optional<ClipboardTicket> SingleShot(CMainFrame& frame) {
-        return ClipboardTicketFor(frame, nullptr, 1);
+        return ClipboardTicketFor(frame, nullptr, 1, 0);
     }
 
     // Once every job has ended, a notice posted now shows only after the frame has handled all
@@ -691,7 +691,7 @@ TEST_F(ClipboardTest, ASeriesChangesTheClipboardOnceAtItsEndWithItsLastSavedShot
 
         // As the capture worker makes the jobs of a series: each holds the series, and the
         // encoders finish in any order.
-        auto series = std::make_shared<ShotSeries>(frame.Window(), 41, true);
+        auto series = std::make_shared<ShotSeries>(frame.Window(), 41, true, false);
         std::vector<ImagePtr> images;
         std::vector<std::wstring> paths;
         for (int i = 0; i < SHOTS; ++i) {
@@ -699,7 +699,7 @@ TEST_F(ClipboardTest, ASeriesChangesTheClipboardOnceAtItsEndWithItsLastSavedShot
             const bool fails = c.lastFails && i == SHOTS - 1;
             paths.push_back(folder / ((fails ? L"gone\\" : L"") + std::to_wstring(i) + L".png"));
             Hand(mainFrame, paths.back(), true, images.back(),
-                 ClipboardTicketFor(mainFrame, series, 0));
+                 ClipboardTicketFor(mainFrame, series, 0, 0));
         }
         series.reset();  // the jobs hold it now; the last one to end lets it go
         WaitUntilTheFrameHasHandledTheJobs(frame, balloons, shown);

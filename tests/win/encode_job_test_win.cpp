@@ -643,7 +643,7 @@ TEST_F(EncodeJobTest, ShotsForTheClipboardReportTheirPixelsAndTheFilesBytes) {
         const BgrPixels expected = PixelsOf(*image);
         EncodeJob* job = NewJob(path, c.format, image);
         if (c.ticket) {
-            job->Clipboard = ClipboardTicketFor(*frame, nullptr, 1);
+            job->Clipboard = ClipboardTicketFor(*frame, nullptr, 1, 0);
         }
         const ShotTag tag = job->Clipboard ? job->Clipboard->Tag : ShotTag{};
         Hand(job);
@@ -712,7 +712,7 @@ TEST_F(EncodeJobTest, TheWorkerTagsEachShotForTheClipboardAsItsRequestAsks) {
         }
         if (c.series != 0) {
             frame->Requests.BeginSeries(
-                std::make_shared<ShotSeries>(frame->Handle(), 5, c.series == 1));
+                std::make_shared<ShotSeries>(frame->Handle(), 5, c.series == 1, false));
         }
         frame->Requests.Request();
         frame->Requests.EndSeries();

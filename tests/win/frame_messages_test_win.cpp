@@ -204,10 +204,10 @@ TEST_F(FrameMessagesTest, AForgedMessageChangesNothingAndTheNextShotsStillGo) {
         ASSERT_TRUE(mainFrame.PrepareSaveFolder());
 
         // A series whose one saved shot waits for the series' end to go on the clipboard.
-        auto series = std::make_shared<ShotSeries>(frame.Window(), SERIES, true);
+        auto series = std::make_shared<ShotSeries>(frame.Window(), SERIES, true, false);
         const std::wstring seriesPath =
             scratch / (std::wstring(L"series-") + std::to_wstring(&c - FORGED) + L".png");
-        Hand(mainFrame, seriesPath, ClipboardTicketFor(mainFrame, series, 0));
+        Hand(mainFrame, seriesPath, ClipboardTicketFor(mainFrame, series, 0, 0));
         // An overlay as the frame opens it, with what it has done so far.
         std::shared_ptr<RegionChoiceSlot> slot;
         if (c.overlay != Overlay::None) {
@@ -261,7 +261,7 @@ TEST_F(FrameMessagesTest, AForgedMessageChangesNothingAndTheNextShotsStillGo) {
         EXPECT_TRUE(ClipboardComesToHold(seriesPath)) << "the series' shot";
         const std::wstring singlePath =
             scratch / (std::wstring(L"single-") + std::to_wstring(&c - FORGED) + L".png");
-        Hand(mainFrame, singlePath, ClipboardTicketFor(mainFrame, nullptr, 1));
+        Hand(mainFrame, singlePath, ClipboardTicketFor(mainFrame, nullptr, 1, 0));
         EXPECT_TRUE(ClipboardComesToHold(singlePath)) << "the next single shot";
         Hand(mainFrame, scratch / L"gone\\shot.png", std::nullopt);
         const std::vector<std::wstring> shown = Settle(frame, balloons);
@@ -282,8 +282,8 @@ TEST_F(FrameMessagesTest, SavedShotsLeftInTheQueueGoWithTheFrame) {
         mainFrame.SavedShotQueue.Push(std::unique_ptr<SavedShot>(new SavedShot{}));
         mainFrame.SavedShotQueue.Push(std::unique_ptr<SavedShot>(new SavedShot{}));
         // And jobs that end while the frame waits for them on its way out.
-        Hand(mainFrame, scratch / L"a.png", ClipboardTicketFor(mainFrame, nullptr, 1));
-        Hand(mainFrame, scratch / L"b.png", ClipboardTicketFor(mainFrame, nullptr, 1));
+        Hand(mainFrame, scratch / L"a.png", ClipboardTicketFor(mainFrame, nullptr, 1, 0));
+        Hand(mainFrame, scratch / L"b.png", ClipboardTicketFor(mainFrame, nullptr, 1, 0));
         ASSERT_TRUE(WaitFor([&] { return gate.Waiting() == 2; }));
         EXPECT_EQ(SavedShotCount::Live(), before + 4) << "two queued, two being written";
         ASSERT_TRUE(::PostMessageW(frame.Window(), WM_CLOSE, 0, 0));

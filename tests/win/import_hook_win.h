@@ -7,6 +7,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 // The import table entries the tests use, as the MinGW import libraries name them.
 extern "C" decltype(&::Shell_NotifyIconW) __imp_Shell_NotifyIconW;
@@ -23,6 +24,7 @@ extern "C" decltype(&::GetTickCount64) __imp_GetTickCount64;
 extern "C" decltype(&::Sleep) __imp_Sleep;
 extern "C" decltype(&::SetTimer) __imp_SetTimer;
 extern "C" decltype(&::ShellExecuteExW) __imp_ShellExecuteExW;
+extern "C" decltype(&::SHOpenFolderAndSelectItems) __imp_SHOpenFolderAndSelectItems;
 
 template <class FunctionPointer>
 class ImportHook {

@@ -154,26 +154,31 @@ constexpr IconCase TRAY_ICONS[] = {
 
 }  // namespace
 
-TEST(TrayIconResources, EachIsOneSixteenPixelImageWithTwentyFourBitColour) {
+TEST(TrayIconResources, EachHoldsTheSmallIconSizesOfEveryScaleWithTwentyFourBitColour) {
+    constexpr int SIZES[] = {16, 20, 24, 32};
     for (const IconCase& icon : TRAY_ICONS) {
         SCOPED_TRACE(icon.name);
-        ASSERT_EQ(ResourceBytes(icon.id, RT_GROUP_ICON).size(), 6 + sizeof(GroupEntry));
         std::vector<GroupEntry> entries = GroupEntries(icon.id);
-        ASSERT_EQ(entries.size(), 1u);
-        const GroupEntry& entry = entries[0];
-        EXPECT_EQ(entry.width, 16);
-        EXPECT_EQ(entry.height, 16);
-        EXPECT_EQ(entry.bitCount, 24);
+        ASSERT_EQ(entries.size(), std::size(SIZES));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const GroupEntry& entry = entries[i];
+            const int size = SIZES[i];
+            SCOPED_TRACE(testing::Message() << size << " x " << size);
+            EXPECT_EQ(entry.width, size);
+            EXPECT_EQ(entry.height, size);
+            EXPECT_EQ(entry.bitCount, 24);
 
-        std::string_view image = ResourceBytes(entry.id, RT_ICON);
-        ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
-        BITMAPINFOHEADER header{};
-        std::memcpy(&header, image.data(), sizeof(header));
-        EXPECT_EQ(header.biWidth, 16);
-        EXPECT_EQ(header.biHeight, 32);  // colour rows and mask rows
-        EXPECT_EQ(header.biBitCount, 24);
-        // 16 rows of 48 colour bytes and 16 rows of 4 mask bytes.
-        EXPECT_EQ(image.size(), sizeof(header) + 16 * 48 + 16 * 4);
+            std::string_view image = ResourceBytes(entry.id, RT_ICON);
+            ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
+            BITMAPINFOHEADER header{};
+            std::memcpy(&header, image.data(), sizeof(header));
+            EXPECT_EQ(header.biWidth, size);
+            EXPECT_EQ(header.biHeight, 2 * size);  // colour rows and mask rows
+            EXPECT_EQ(header.biBitCount, 24);
+            const size_t colourRow = (static_cast<size_t>(size) * 3 + 3) / 4 * 4;
+            const size_t maskRow = (static_cast<size_t>(size) + 31) / 32 * 4;
+            EXPECT_EQ(image.size(), sizeof(header) + size * (colourRow + maskRow));
+        }
     }
 }
 

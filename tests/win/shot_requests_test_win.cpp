@@ -26,7 +26,7 @@ class ShotRequestsTest : public ::testing::Test {
     void TearDown() override { ::DestroyWindow(window); }
 
     std::shared_ptr<ShotSeries> NewSeries(bool forClipboard = true) {
-        return std::make_shared<ShotSeries>(window, NUMBER, forClipboard);
+        return std::make_shared<ShotSeries>(window, NUMBER, forClipboard, false);
     }
 
     // The numbers of the series whose end was posted since the last look.
