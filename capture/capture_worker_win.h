@@ -10,6 +10,7 @@ class ShotEngine;
 // CaptureThreadEnded stays set so that nobody waits for it.
 void StartCaptureWorker(ShotEngine& engine);
 
-// The worker's thread procedure, with the engine as its parameter; it sets the engine's
+// The worker's thread procedure. Its parameter is a ShotEngine* itself, not a pointer to a
+// class derived from it, which may point elsewhere in the object; it sets the engine's
 // CaptureThreadEnded when it returns. StartCaptureWorker is the way to run it.
 unsigned CaptureThreadProc(void* engine);

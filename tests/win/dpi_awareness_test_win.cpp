@@ -255,7 +255,8 @@ TEST_F(DpiAwarenessTest, TheWorkerCapturesPerMonitorAwareWhereItCanAndAsBeforeWh
         frame->PngEncoderClsid = FindImageEncoder(L"image/png");
         ASSERT_TRUE(frame->PrepareSaveFolder());
         frame->CaptureThreadEnded.store(0);
-        ASSERT_TRUE(fw::BeginThread(SystemAwareWorker, frame.get(), THREAD_PRIORITY_NORMAL));
+        ASSERT_TRUE(fw::BeginThread(SystemAwareWorker, static_cast<ShotEngine*>(frame.get()),
+                                    THREAD_PRIORITY_NORMAL));
         ::SetEvent(frame->CaptureRequestEvent.Get());
         std::vector<Posted> reports;
         ASSERT_TRUE(WaitFor([&] {
