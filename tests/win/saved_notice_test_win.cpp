@@ -103,7 +103,8 @@ class SavedNoticeTest : public testing::Test {
         shot->Tag = ShotTag{order, series};
         shot->Path = path;
         shot->ForNotice = true;
-        return frame.Call(WM_SHOT_SAVED, 0, reinterpret_cast<LPARAM>(shot.release()));
+        frame.Frame()->SavedShotQueue.Push(std::move(shot));
+        return frame.Call(WM_SHOT_SAVED, 0, 0);
     }
 
     static bool ClickBalloon(FrameThread& frame) {
@@ -146,7 +147,8 @@ TEST_F(SavedNoticeTest, ASavedShotNamesItsFileAndASeriesCountsItsShotsAtItsEnd) 
     // taken) has none.
     auto plain = std::make_unique<SavedShot>();
     plain->Path = L"C:\\shots\\mlo-1-00000003.png";
-    ASSERT_TRUE(frame.Call(WM_SHOT_SAVED, 0, reinterpret_cast<LPARAM>(plain.release())));
+    frame.Frame()->SavedShotQueue.Push(std::move(plain));
+    ASSERT_TRUE(frame.Call(WM_SHOT_SAVED, 0, 0));
     EXPECT_TRUE(balloons.Take().empty());
 }
 
