@@ -16,7 +16,7 @@ from harness.paths import helper_exe  # noqa: E402
 from harness.registry import APP_KEY, COMPANY_KEY  # noqa: E402
 from harness.testcase import MireloTestCase  # noqa: E402
 from harness.waits import scaled, wait_for  # noqa: E402
-from test_hotkey import BALLOON_GONE_SECONDS, HotKeyUser  # noqa: E402
+from test_hotkey import BALLOON_GONE_SECONDS, HotKeyUser, balloon_region  # noqa: E402
 from test_tray_menu import (  # noqa: E402
     CONTINUOUS, COPY_TO_CLIPBOARD, EXIT, HOTKEY_TITLE, MESSAGE_TITLE, OPEN_FOLDER, PRESET,
     RANGE_ITEMS, SAVE_FOLDER_TITLE, SETTINGS, SETTINGS_TITLE, MenuUser, around,
@@ -180,7 +180,7 @@ class SavedNoticeTest(HotKeyUser, SettingsDialogUser, MireloTestCase):
 
         self.press_for_a_shot(1)
         self.assertTrue(self.balloon_shown(icon_top, timeout=15), "no notice after the shot")
-        left, top, right, bottom = self.balloon_region(icon_top)
+        left, top, right, bottom = balloon_region(icon_top)
         keep_picture(self.screen.screenshot(), "saved_notice.png",
                      (left + 200, top + 120, right, bottom + 40))
 

@@ -8,7 +8,7 @@ import time
 import unittest
 
 from harness.files import wait_for_files
-from harness.screen import TRAY_SEARCH_REGION, Image
+from harness.screen import Image, tray_search_region
 from harness.session import SCREEN_HEIGHT, SCREEN_WIDTH
 from harness.testcase import MireloTestCase
 from harness.waits import scaled, wait_for
@@ -425,7 +425,7 @@ class OverlayTest(MireloTestCase):
         self.registry.add(DESKTOP_KEY, "LogPixels", 144)
         self.addCleanup(self.session.wine, "reg", "delete", DESKTOP_KEY, "/v", "LogPixels",
                         "/f")
-        tray = TRAY_SEARCH_REGION
+        tray = tray_search_region(self.session.width, self.session.height)
         bare = self.screen.screenshot().crop(*tray)
         self.mirelo.start()
         # The taskbar, started at 100 %, shows the program's larger image shrunk: the icon is
