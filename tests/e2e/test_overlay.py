@@ -251,9 +251,14 @@ class OverlayTest(MireloTestCase):
 
     def assert_gone(self, before):
         """The overlay is gone; the desktop behind it may have changed meanwhile."""
+        # The red of the guide text, not of the tray icon behind it: the icon's larger images
+        # (at 150 % and up) have red of their own.
+        tray = tray_search_region(self.session.width, self.session.height)
+
         def gone():
             now = self.screen.screenshot()
-            return self._dimmed_points(before, now) == 0 and now.count(RED) == 0
+            return (self._dimmed_points(before, now) == 0 and
+                    now.count(RED) == now.count(RED, tray))
 
         wait_for(gone, 10, 0.2, "the overlay to close")
 
