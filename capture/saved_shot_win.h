@@ -45,14 +45,14 @@ class SavedShots {
     SavedShots(const SavedShots&) = delete;
     SavedShots& operator=(const SavedShots&) = delete;
 
-    // A file is whole; `shot` is what the clipboard needs of it, or null when the shot is not
-    // for the clipboard. A shot that finds no memory in the queue is freed: the file is saved
-    // all the same, only the clipboard goes without.
+    // A file is whole; `shot` is what the clipboard or the saved notice needs of it, or null
+    // when the shot is for neither. A shot that finds no memory in the queue is freed: the file
+    // is saved all the same, only the clipboard and the notice go without.
     void Push(std::unique_ptr<SavedShot> shot);
 
     struct Taken {
         uint32_t Files = 0;                             // files made whole since the last take
-        std::vector<std::unique_ptr<SavedShot>> Shots;  // those for the clipboard, in order
+        std::vector<std::unique_ptr<SavedShot>> Shots;  // for the clipboard or notice, in order
     };
     Taken Take();
 
