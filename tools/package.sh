@@ -54,13 +54,16 @@ cp "$build/mirelo.exe" "$staging/mirelo.exe"
     printf '\xef\xbb\xbf'
     sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' installer/portable-readme-ja.txt
 } >"$staging/README-ja.txt"
+# The pages' picture goes into the installer as a file too, with its time.
+cp "$build/generated/installer_side.bmp" "$staging/installer_side.bmp"
 chmod 755 "$staging/mirelo.exe"
-chmod 644 "$staging/README-ja.txt"
-touch -d "@$SOURCE_DATE_EPOCH" "$staging/mirelo.exe" "$staging/README-ja.txt"
+chmod 644 "$staging/README-ja.txt" "$staging/installer_side.bmp"
+touch -d "@$SOURCE_DATE_EPOCH" "$staging/mirelo.exe" "$staging/README-ja.txt" \
+    "$staging/installer_side.bmp"
 
 # makensis reads relative paths from the script's folder: hand it absolute ones.
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DPROGRAM="$staging/mirelo.exe" \
-    -DICON="$build/generated/mirelo.ico" -DSIDE_PICTURE="$build/generated/installer_side.bmp" \
+    -DICON="$build/generated/mirelo.ico" -DSIDE_PICTURE="$staging/installer_side.bmp" \
     -DOUTFILE="$dist/$setup" installer/mirelo.nsi
 
 # Entries in this order, without extra fields (-X); zip writes the times as local time, so the
