@@ -7,6 +7,14 @@
 #include "framework/unique_handle_win.h"
 #include "shots/long_path.h"
 
+fw::UniqueItemIdList ParsedShellPath(const std::wstring& path) {
+    PIDLIST_ABSOLUTE parsed = nullptr;
+    if (FAILED(::SHParseDisplayName(path.c_str(), nullptr, &parsed, 0, nullptr))) {
+        return fw::UniqueItemIdList();
+    }
+    return fw::UniqueItemIdList(parsed);
+}
+
 namespace {
 
 bool FitsAPlainPath(const std::wstring& path) {
@@ -21,14 +29,12 @@ bool OpenPath(const std::wstring& path) {
     return ::ShellExecuteExW(&open) != FALSE;
 }
 
-// Past MAX_PATH the shell's path calls cut or refuse a plain path, but a folder it has parsed
-// into an item id list opens whatever the length of its names.
+// A folder the shell has parsed into an item id list opens whatever the length of its names.
 bool OpenItemIdList(const std::wstring& path) {
-    PIDLIST_ABSOLUTE parsed = nullptr;
-    if (FAILED(::SHParseDisplayName(path.c_str(), nullptr, &parsed, 0, nullptr))) {
+    const fw::UniqueItemIdList folder = ParsedShellPath(path);
+    if (!folder) {
         return false;
     }
-    fw::UniqueItemIdList folder(parsed);
     SHELLEXECUTEINFOW open{};
     open.cbSize = sizeof(open);
     open.fMask = SEE_MASK_IDLIST;

@@ -9,37 +9,24 @@
 #include "framework/application_win.h"
 #include "resources/resource.h"
 #include "tray/main_frame_win.h"
+#include "tray/open_folder_win.h"
 
 namespace {
-
-// A shell item list, freed with the shell's allocator.
-struct ItemList {
-    ItemList() = default;
-    ItemList(const ItemList&) = delete;
-    ItemList& operator=(const ItemList&) = delete;
-    ~ItemList() { ::CoTaskMemFree(items); }
-    PIDLIST_ABSOLUTE items = nullptr;
-};
-
-bool ParseShellPath(const std::wstring& path, ItemList& list) {
-    // SHParseDisplayName takes paths past MAX_PATH, which ILCreateFromPath does not.
-    return SUCCEEDED(::SHParseDisplayName(path.c_str(), nullptr, &list.items, 0, nullptr)) &&
-           list.items != nullptr;
-}
 
 // Opens Explorer on the file's folder with the file selected. A file that was moved or deleted
 // since opens its folder alone, a folder that is gone nothing: a click never ends in an error
 // message.
 void ShowFileInFolder(const std::wstring& path) {
-    ItemList file;
-    if (ParseShellPath(path, file)) {
-        ::SHOpenFolderAndSelectItems(file.items, 0, nullptr, 0);
+    if (const fw::UniqueItemIdList file = ParsedShellPath(path)) {
+        ::SHOpenFolderAndSelectItems(file.Get(), 0, nullptr, 0);
         return;
     }
     const size_t slash = path.find_last_of(L"\\/");
-    ItemList folder;
-    if (slash != std::wstring::npos && ParseShellPath(path.substr(0, slash), folder)) {
-        ::SHOpenFolderAndSelectItems(folder.items, 0, nullptr, 0);
+    if (slash == std::wstring::npos) {
+        return;
+    }
+    if (const fw::UniqueItemIdList folder = ParsedShellPath(path.substr(0, slash))) {
+        ::SHOpenFolderAndSelectItems(folder.Get(), 0, nullptr, 0);
     }
 }
 
