@@ -1,15 +1,15 @@
 #include "capture/capture_target_pool_win.h"
 
-#include <mutex>
 #include <new>
 #include <utility>
 
+#include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 
 struct CaptureTargetPool::State {
     State(size_t limit, Maker make) : Pool(limit, std::move(make)) {}
 
-    mutable std::mutex Lock;
+    mutable fw::Mutex Lock;
     TargetPool<CBMDC> Pool;
     bool Waiting = false;
     // Set whenever a target comes back; auto-reset, for the one thread that waits.
@@ -33,7 +33,7 @@ ImagePtr CaptureTargetPool::Take(int width, int height, HANDLE quit) {
     for (;;) {
         TargetPool<CBMDC>::Taking taking;
         {
-            std::lock_guard<std::mutex> hold(state_->Lock);
+            fw::ScopeLock hold(state_->Lock);
             taking = state_->Pool.Take(screen, {width, height});
             state_->Waiting = taking.Result == TargetPool<CBMDC>::Outcome::Wait;
         }
@@ -46,7 +46,7 @@ ImagePtr CaptureTargetPool::Take(int width, int height, HANDLE quit) {
                 auto giveBack = [state](CBMDC* given) {
                     TargetPool<CBMDC>::Dropped gone;
                     {
-                        std::lock_guard<std::mutex> hold(state->Lock);
+                        fw::ScopeLock hold(state->Lock);
                         gone = state->Pool.Give(given);
                     }
                     ::SetEvent(state->Returned.Get());
@@ -61,7 +61,7 @@ ImagePtr CaptureTargetPool::Take(int width, int height, HANDLE quit) {
         const HANDLE handles[] = {state_->Returned.Get(), quit};
         const DWORD woken = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
         if (woken != WAIT_OBJECT_0) {
-            std::lock_guard<std::mutex> hold(state_->Lock);
+            fw::ScopeLock hold(state_->Lock);
             state_->Waiting = false;
             return nullptr;
         }
@@ -69,16 +69,16 @@ ImagePtr CaptureTargetPool::Take(int width, int height, HANDLE quit) {
 }
 
 size_t CaptureTargetPool::InUse() const {
-    std::lock_guard<std::mutex> hold(state_->Lock);
+    fw::ScopeLock hold(state_->Lock);
     return state_->Pool.InUse();
 }
 
 size_t CaptureTargetPool::Kept() const {
-    std::lock_guard<std::mutex> hold(state_->Lock);
+    fw::ScopeLock hold(state_->Lock);
     return state_->Pool.Kept();
 }
 
 bool CaptureTargetPool::Waiting() const {
-    std::lock_guard<std::mutex> hold(state_->Lock);
+    fw::ScopeLock hold(state_->Lock);
     return state_->Waiting;
 }
