@@ -33,6 +33,7 @@ not a test: it asserts nothing about times; it stops only when something does no
 (no picture on the screen, no file written).
 """
 import argparse
+import contextlib
 import ctypes
 import os
 import shutil
@@ -665,6 +666,478 @@ def bench_continuous(session, build, pictures, series, hold):
 
 
 # ---------------------------------------------------------------------------------------------
+# 6. The region overlay: its steps, press → overlay shown, a drag's response and its memory,
+# beside a desktop shot's press → captured in the same run.
+
+RANGE_ASK_EACH_TIME = 3
+# How far the shown value may be from the blend of half mid-grey (GDI+ rounds its own way).
+DARKENED_TOLERANCE = 2
+# A telling point is one whose darkened value is far from its own: the blend moves a channel by
+# about half its distance from 128.
+TELLING_DISTANCE = 24
+# Where the drag of the response row draws, as parts of the screen: its anchor, and the frame's
+# height; the pointer then moves right in steps of DRAG_STEP pixels.
+DRAG_ANCHOR = (0.2, 0.2)
+DRAG_HEIGHT = 120
+DRAG_STEP = 16
+DRAG_MOVES = 20
+# The frame is dotted: a stretch of its right edge this tall holds red wherever it stands.
+FRAME_PROBE = 60
+RED = (255, 0, 0)
+# The steps of mirelo_overlay_bench.exe, in their order, and the ways it takes them.
+OVERLAY_STEPS = ("capture", "darkened", "window", "paint")
+OVERLAY_WAYS = ("before", "now")
+
+
+def darkened(value):
+    return (value * 127 + 128 * 128) / 255
+
+
+class XImage(ctypes.Structure):
+    # The leading members of Xlib's XImage, as far as they are read here.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
+class ScreenProbe:
+    """The screen's pixels read, and the pointer and keys moved, from this process through Xlib
+    and XTest, so that what the program shows is seen within a millisecond of its coming and
+    every input's moment is known after XSync."""
+
+    Z_PIXMAP = 2
+    ALL_PLANES = 0xFFFFFFFF
+    REVERT_TO_PARENT = 2
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        x11, xtst = self.x11, self.xtst
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XGetImage.restype = ctypes.POINTER(XImage)
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XStringToKeysym.restype = ctypes.c_ulong
+        x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                       ctypes.c_ulong]
+        xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                           ctypes.c_ulong]
+        xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                              ctypes.c_int, ctypes.c_ulong]
+        xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                              ctypes.c_ulong]
+        self.dpy = x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise BenchError(f"cannot open display {display}")
+        self.root = x11.XDefaultRootWindow(self.dpy)
+
+    def close(self):
+        if self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
+
+    def area(self, x, y, width, height):
+        """The pixels of a rectangle, row by row, as (red, green, blue)."""
+        image = self.x11.XGetImage(self.dpy, self.root, x, y, width, height, self.ALL_PLANES,
+                                   self.Z_PIXMAP)
+        if not image:
+            raise BenchError(f"cannot read the screen at ({x}, {y})")
+        try:
+            info = image.contents
+            if info.bits_per_pixel != 32:
+                raise BenchError(f"the screen has {info.bits_per_pixel} bits per pixel")
+            raw = ctypes.string_at(info.data, info.bytes_per_line * height)
+        finally:
+            self.x11.XDestroyImage(image)
+        stride = info.bytes_per_line
+        return [[(raw[r * stride + 4 * c + 2], raw[r * stride + 4 * c + 1], raw[r * stride + 4 * c])
+                 for c in range(width)] for r in range(height)]
+
+    def pixel(self, x, y):
+        return self.area(x, y, 1, 1)[0][0]
+
+    def _sync(self):
+        self.x11.XSync(self.dpy, 0)
+        return time.time_ns()
+
+    def keys(self, keysyms, down):
+        """Presses (or lets go of) the keys; returns the moment the server had them."""
+        codes = [self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(k.encode()))
+                 for k in keysyms]
+        for code in (codes if down else reversed(codes)):
+            self.xtst.XTestFakeKeyEvent(self.dpy, code, 1 if down else 0, 0)
+        return self._sync()
+
+    def tap(self, keysym):
+        """Presses and lets go of a key for the window under the pointer. When a Wine window
+        that had the X focus goes, Wine hands it to the taskbar; with the focus on the root
+        window the keys go to the pointer's window again."""
+        self.x11.XSetInputFocus(self.dpy, self.root, self.REVERT_TO_PARENT, 0)
+        self.keys([keysym], True)
+        time.sleep(0.01)
+        self.keys([keysym], False)
+
+    def move(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
+        return self._sync()
+
+    def button(self, down):
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1 if down else 0, 0)
+        return self._sync()
+
+
+def poll_until(condition, timeout, what):
+    """Polls as fast as the condition can be read; returns the moment (ns) it held."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if condition():
+            return time.time_ns()
+    raise BenchError(f"timed out waiting for {what}")
+
+
+def telling_points(probe):
+    """Four points in the four quarters of the screen whose darkened value is far from their
+    own, above the guide text at the bottom. They are read only while no frame is drawn.
+    Returns [(x, y, (r, g, b))]."""
+    points = []
+    for qx, qy in ((0, 0), (1, 0), (0, 1), (1, 1)):
+        found = None
+        for fy in (0.1, 0.2, 0.3, 0.4):
+            for fx in (0.15, 0.25, 0.35, 0.45):
+                x, y = int(WIDTH * (qx * 0.5 + fx)), int(HEIGHT * (qy * 0.4 + fy))
+                value = probe.pixel(x, y)
+                if max(abs(v - 128) for v in value) >= TELLING_DISTANCE:
+                    found = (x, y, value)
+                    break
+            if found:
+                break
+        if not found:
+            raise BenchError("the picture has no point whose darkening would show")
+        points.append(found)
+    return points
+
+
+def shows_darkened(probe, points):
+    return all(all(abs(s - darkened(o)) <= DARKENED_TOLERANCE
+                   for s, o in zip(probe.pixel(x, y), value)) for x, y, value in points)
+
+
+def shows_undarkened(probe, points):
+    return all(probe.pixel(x, y) == value for x, y, value in points)
+
+
+def open_overlay(session, probe, points):
+    """Presses the hotkey and waits for the darkened desktop; returns ms from press to shown."""
+    pressed = probe.keys(HOTKEY_KEYSYMS, True)
+    shown = poll_until(lambda: shows_darkened(probe, points), 10, "the overlay to show")
+    probe.keys(HOTKEY_KEYSYMS, False)
+    return (shown - pressed) / 1e6
+
+
+def close_overlay(probe, points):
+    probe.tap("Escape")
+    poll_until(lambda: shows_undarkened(probe, points), 10, "the overlay to close")
+
+
+def drag_responses(probe):
+    """A drag on the open overlay: after the first move, each move of the pointer to the right
+    until the frame's right edge stands at the pointer's column. Returns the ms of each move."""
+    left, top = int(WIDTH * DRAG_ANCHOR[0]), int(HEIGHT * DRAG_ANCHOR[1])
+    bottom = top + DRAG_HEIGHT
+    probe.move(left, top)
+    time.sleep(0.05)
+    probe.button(True)
+    time.sleep(0.02)
+
+    def framed(x):
+        column = probe.area(x, top + 10, 1, FRAME_PROBE)
+        return any(row[0] == RED for row in column)
+
+    x = left + 40
+    probe.move(x, bottom)
+    poll_until(lambda: framed(x), 10, "the frame of the drag")
+    responses = []
+    for _ in range(DRAG_MOVES):
+        x += DRAG_STEP
+        if framed(x):
+            raise BenchError(f"red in column {x} before the frame could be there")
+        moved = probe.move(x, bottom)
+        seen = poll_until(lambda: framed(x), 10, "the frame to follow the pointer")
+        responses.append((seen - moved) / 1e6)
+    probe.button(False)
+    return responses
+
+
+def desktop_captures(session, build, picture, shots, presses):
+    """press → captured of single desktop shots (PNG), as in 2., in this run."""
+    captured = []
+    with Mirelo(session, build, shots.folder, 0, continuous=0):
+        first_shot(session, shots, picture, "mirelo.exe's desktop shot")
+        for _ in range(presses):
+            known = set(shots.all())
+            pressed = session.keyboard.press_hotkey()
+            _, st = shots.wait_new(known, 30)
+            captured.append((st.st_mtime_ns - pressed) / 1e6)
+            shots.wait_quiet(quiet=0.3)
+    return captured
+
+
+def ask_each_time(session, build, shots):
+    mirelo = Mirelo(session, build, shots.folder, 0, continuous=0)
+    mirelo.settings["ScreenShotRange"] = RANGE_ASK_EACH_TIME
+    return mirelo
+
+
+# Makes glibc on Wine's Unix side give freed large buffers back at once (bench/README.md).
+GLIBC_RETURNS_FREED = {"MALLOC_MMAP_THRESHOLD_": "131072"}
+
+
+@contextlib.contextmanager
+def added_environment(session, environment):
+    """The programs started meanwhile get these variables as well."""
+    saved = dict(session.env)
+    session.env.update(environment)
+    try:
+        yield
+    finally:
+        session.env.clear()
+        session.env.update(saved)
+
+
+def overlay_memory(session, build, probe, points, shots, rounds, environment=None):
+    """Resident size of a fresh mirelo.exe before its first press and after each region shot
+    (press, drag, Enter, file written), in KiB. `environment` is added to the program's."""
+    sizes = []
+    left, top = int(WIDTH * DRAG_ANCHOR[0]), int(HEIGHT * DRAG_ANCHOR[1])
+    with added_environment(session, environment or {}), \
+            ask_each_time(session, build, shots) as mirelo:
+        given = Path(f"/proc/{mirelo.pid}/environ").read_bytes().split(b"\0")
+        for name, value in (environment or {}).items():
+            if f"{name}={value}".encode() not in given:
+                raise BenchError(f"mirelo.exe did not get {name}")
+        # The program has no sign of being ready but its tray icon; give it its start.
+        time.sleep(3)
+        sizes.append(resident(mirelo))
+        for _ in range(rounds):
+            known = set(shots.all())
+            probe.move(WIDTH // 2, HEIGHT // 2)
+            open_overlay(session, probe, points)
+            probe.move(left, top)
+            time.sleep(0.05)
+            probe.button(True)
+            probe.move(left + 400, top + 300)
+            time.sleep(0.05)
+            probe.button(False)
+            time.sleep(0.1)
+            probe.tap("Return")
+            shots.wait_new(known, 30)
+            shots.wait_quiet(quiet=0.5)
+            poll_until(lambda: shows_undarkened(probe, points), 10, "the overlay to close")
+            sizes.append(resident(mirelo))
+    return sizes
+
+
+RESIDENT_PARTS = ("VmRSS", "RssAnon", "RssFile", "RssShmem")
+
+
+def resident(mirelo):
+    """The resident size and its parts (anonymous memory, mapped files, shared memory), KiB."""
+    return {part: mirelo.status(part) for part in RESIDENT_PARTS}
+
+
+def overlay_steps(session, build, picture, repeats):
+    results = session.out_dir / f"overlay-steps-{picture.stem}.txt"
+    results.unlink(missing_ok=True)
+    session.start_in_desktop(build / "mirelo_overlay_bench.exe", win_path(results), str(repeats))
+    wait_for(results.exists, 60 + repeats * 10, "the overlay bench")
+    lines = results.read_text().split("\n")
+    if lines[0].startswith("error"):
+        raise BenchError(f"overlay bench: {lines[0]}")
+    steps = {}
+    for line in lines:
+        if line.startswith("step "):
+            _, name, ms = line.split()
+            steps.setdefault(name, []).append(float(ms))
+    return {name: statistics.median(values) for name, values in steps.items()}
+
+
+def bench_overlay(session, build, pictures, presses, repeats):
+    rows = []
+    probe = ScreenProbe(session.env["DISPLAY"])
+    try:
+        for picture in pictures:
+            folder = session.out_dir / f"overlay-{picture.stem}"
+            shots = Shots(folder)
+            with ShownPicture(session, build, picture):
+                log(f"overlay, {picture.stem}: its steps, {repeats} rounds")
+                steps = overlay_steps(session, build, picture, repeats)
+                log(f"overlay, {picture.stem}: desktop shots, {presses} presses")
+                captured = desktop_captures(session, build, picture, shots, presses)
+                points = telling_points(probe)
+                log(f"overlay, {picture.stem}: {presses} openings, {DRAG_MOVES} moves of a drag")
+                shown, responses = [], []
+                with ask_each_time(session, build, shots):
+                    probe.move(WIDTH // 2, HEIGHT // 2)
+                    # The first press: the program has no other sign of being ready.
+                    wait_for(lambda: try_open(session, probe, points), 60, "a first overlay")
+                    close_overlay(probe, points)
+                    for _ in range(presses):
+                        time.sleep(0.3)
+                        probe.move(WIDTH // 2, HEIGHT // 2)
+                        shown.append(open_overlay(session, probe, points))
+                        if not responses:
+                            responses = drag_responses(probe)
+                        close_overlay(probe, points)
+                memory = overlay_memory(session, build, probe, points, shots, 3)
+                memory_returned = overlay_memory(session, build, probe, points, shots, 3,
+                                                 GLIBC_RETURNS_FREED)
+            rows.append(dict(picture=picture.stem, presses=presses, steps=steps,
+                             captured=statistics.median(captured),
+                             shown=statistics.median(shown), shown_low=min(shown),
+                             shown_high=max(shown), response=statistics.median(responses),
+                             response_high=max(responses), memory=memory,
+                             memory_returned=memory_returned))
+    finally:
+        probe.close()
+    return rows
+
+
+def try_open(session, probe, points):
+    try:
+        open_overlay(session, probe, points)
+        return True
+    except BenchError:
+        probe.keys(HOTKEY_KEYSYMS, False)
+        return False
+
+
+def report_overlay(rows):
+    if not rows:
+        return []
+    image_kib = WIDTH * HEIGHT * 4 / 1024
+    out = ["## The region overlay (mirelo.exe in the ask-each-time range, ms)", "",
+           "press → overlay shown: from the hotkey press through XTest to the moment four "
+           "points of the screen, one in each quarter, hold the desktop blended half and half "
+           "with mid-grey (polled from the X root window). A drag's response: from a pointer "
+           f"move through XTest ({DRAG_STEP} pixels to the right, {DRAG_MOVES} moves) to the "
+           "frame's right edge at the pointer's column on the screen. press → captured: single "
+           "desktop shots in the same run, as in the table of hotkey press to finished file.", "",
+           "| picture | presses | press → captured | press → overlay shown | min … max "
+           "| shown / captured | drag move → frame | slowest move |",
+           "|---|---:|---:|---:|---:|---:|---:|---:|"]
+    for r in rows:
+        out.append(f"| {r['picture']} | {r['presses']} | {r['captured']:.1f} | {r['shown']:.1f} "
+                   f"| {r['shown_low']:.1f} … {r['shown_high']:.1f} "
+                   f"| {r['shown'] / r['captured']:.2f} × | {r['response']:.1f} "
+                   f"| {r['response_high']:.1f} |")
+    out.append("")
+    out += ["## The overlay's steps, one by one (mirelo_overlay_bench.exe, ms)", "",
+            "before: the overlay's opening as it was, each step new on every open (a new "
+            "capture, a new darkened copy through GDI+'s translucent fill, a new window, its "
+            "first paint).", "",
+            "| picture | way | " + " | ".join(OVERLAY_STEPS) + " | sum |",
+            "|---|---|" + "---:|" * (len(OVERLAY_STEPS) + 1)]
+    for r in rows:
+        for way in OVERLAY_WAYS:
+            times = [r["steps"].get(f"{way}.{step}") for step in OVERLAY_STEPS]
+            if all(t is None for t in times):
+                continue
+            out.append(f"| {r['picture']} | {way} | " + " | ".join(
+                "–" if t is None else f"{t:.1f}" for t in times)
+                + f" | {sum(t for t in times if t is not None):.1f} |")
+    out.append("")
+    out += ["## Memory of region shots (mirelo.exe, VmRSS in MiB)", "",
+            "A fresh mirelo.exe: before its first press, then after each region shot (press, "
+            "drag, Enter, the file written), and the growth in desktop images "
+            f"({image_kib / 1024:.1f} MiB each).", "",
+            "| picture | glibc | part | before | after 1st | after 2nd | after 3rd "
+            "| growth after 3rd, images |",
+            "|---|---|---|---:|---:|---:|---:|---:|"]
+    for r in rows:
+        for glibc, sizes in (("as it runs", r["memory"]),
+                             ("MALLOC_MMAP_THRESHOLD_=131072", r["memory_returned"])):
+            for part in RESIDENT_PARTS:
+                m = [size[part] for size in sizes]
+                out.append(f"| {r['picture']} | {glibc} | {part} | "
+                           + " | ".join(f"{v / 1024:.1f}" for v in m)
+                           + f" | {(m[-1] - m[0]) / image_kib:.2f} |")
+    out.append("")
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# 7. Memory of a held series with the clipboard on, beside the same series with it off.
+
+CLIPBOARD_SERIES = ("PNG", 4, 30)
+
+
+def bench_clipboard_series(session, build, pictures, hold):
+    rows = []
+    fmt_name, threads, interval = CLIPBOARD_SERIES
+    for picture in pictures:
+        for clipboard in (0, 1):
+            shots = Shots(session.out_dir / f"clipboard-{picture.stem}-{clipboard}")
+            mirelo = Mirelo(session, build, shots.folder, FORMATS[fmt_name], continuous=1,
+                            encoder_threads=threads, interval=interval)
+            mirelo.settings["CopyToClipboard"] = clipboard
+            with mirelo, ShownPicture(session, build, picture):
+                log(f"clipboard {'on' if clipboard else 'off'}, {picture.stem}: holding the "
+                    f"hotkey {hold} s")
+                before = set(first_shot(session, shots, picture, "a continuous shot"))
+                # The first shot's clipboard copy is there before and after: it is the last
+                # series' newest either way.
+                time.sleep(1)
+                idle = resident(mirelo)
+                fresh_peak = mirelo.reset_peak_memory()
+                hold_hotkey(session, hold)
+                files = shots.wait_quiet()
+                time.sleep(1)
+                peak, after = mirelo.status("VmHWM"), resident(mirelo)
+            newest = max((files[n] for n in files if n not in before),
+                         key=lambda p: p.stat().st_mtime_ns)
+            rows.append(dict(picture=picture.stem, clipboard=clipboard, fresh_peak=fresh_peak,
+                             shots=len(files) - len(before), idle=idle, peak=peak, after=after,
+                             newest_bytes=newest.stat().st_size))
+    return rows
+
+
+def report_clipboard_series(rows):
+    if not rows:
+        return []
+    fmt_name, threads, interval = CLIPBOARD_SERIES
+    image_mib = WIDTH * HEIGHT * 4 / 2**20
+    out = [f"## A held series with the clipboard on and off ({fmt_name}, {threads} encoders, "
+           f"{interval} ms; mirelo.exe, MiB)", "",
+           "A fresh mirelo.exe for each series. Resident size (and its anonymous part) before "
+           "the series, its peak during it and the size once the last file is written and "
+           f"the clipboard has the newest shot. One image is {image_mib:.1f} MiB.", "",
+           "| picture | clipboard | shots | newest file | RSS before | peak | RSS after "
+           "| after − before | RssAnon before | RssAnon after |",
+           "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for r in rows:
+        mark = "" if r["fresh_peak"] else " (since start)"
+        out.append(f"| {r['picture']} | {'on' if r['clipboard'] else 'off'} | {r['shots']} "
+                   f"| {r['newest_bytes'] / 2**20:.1f} | {r['idle']['VmRSS'] / 1024:.1f} "
+                   f"| {r['peak'] / 1024:.1f}{mark} | {r['after']['VmRSS'] / 1024:.1f} "
+                   f"| {(r['after']['VmRSS'] - r['idle']['VmRSS']) / 1024:.1f} "
+                   f"| {r['idle']['RssAnon'] / 1024:.1f} | {r['after']['RssAnon'] / 1024:.1f} |")
+    out.append("")
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
 # 5. The peers: the tools a user might take instead, on the same screen.
 
 SCROT_JPEG_QUALITY = 75
@@ -967,14 +1440,15 @@ def main():
                         "(at 1920x1080 PNG with 1 and 4 threads at 30, 100 and 250 ms and JPEG "
                         "with 1 and 4 at 30 ms; at other sizes PNG with 4 at 30 and 100 ms)")
     parser.add_argument("--runs", type=int, help="runs of each peer's single shot (20)")
-    parser.add_argument("--only", choices=("options", "steps", "latency", "continuous", "peers"),
+    parser.add_argument("--only", choices=("options", "steps", "latency", "continuous", "peers",
+                                           "overlay", "clipboard"),
                         action="append",
                         help="run only this part (may be given more than once)")
     args = parser.parse_args()
     build, out_dir = args.build.resolve(), args.out.resolve()
     native_build = args.native_build.resolve()
     for exe in ("mirelo.exe", "mirelo_capture_bench.exe", "mirelo_show_picture.exe",
-                "mirelo_e2e_helper.exe", "png_options_bench.exe"):
+                "mirelo_e2e_helper.exe", "png_options_bench.exe", "mirelo_overlay_bench.exe"):
         if not (build / exe).exists():
             sys.exit(f"{build / exe} is missing: build the Windows tree first (tools/bench.sh)")
     if not (native_build / "png_options_bench").exists():
@@ -994,7 +1468,8 @@ def main():
         sys.exit("--size is WIDTHxHEIGHT, --series FORMAT:THREADS:INTERVAL,...")
     if any(fmt not in FORMATS for fmt, _, _ in series):
         sys.exit(f"--series: the formats are {', '.join(FORMATS)}")
-    only = set(args.only or ("options", "steps", "latency", "continuous", "peers"))
+    only = set(args.only or ("options", "steps", "latency", "continuous", "peers", "overlay",
+                             "clipboard"))
     repeats, presses, hold, runs = (5, 5, 3, 5) if args.quick else (25, 20, 10, 20)
     repeats, presses, hold = args.repeats or repeats, args.presses or presses, args.hold or hold
     runs = args.runs or runs
@@ -1013,7 +1488,7 @@ def main():
     # A signal ends the run through the finally below, which stops what was started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     signal.signal(signal.SIGHUP, lambda *_: sys.exit(129))
-    steps = latency = continuous = peers = []
+    steps = latency = continuous = peers = overlay = clipboard = []
     options = {}
     try:
         session.start()
@@ -1028,12 +1503,17 @@ def main():
             continuous = bench_continuous(session, build, pictures, series, hold)
         if "peers" in only:
             peers = bench_peers(session, build, pictures, runs)
+        if "overlay" in only:
+            overlay = bench_overlay(session, build, pictures, presses, repeats)
+        if "clipboard" in only:
+            clipboard = bench_clipboard_series(session, build, pictures, hold)
     except (BenchError, subprocess.SubprocessError) as error:
         sys.exit(f"bench: {error}")
     finally:
         session.stop()
     settings["load_after"] = os.getloadavg()[0]
     text = report(options, steps, latency, continuous, peers, settings)
+    text += "\n" + "\n".join(report_overlay(overlay) + report_clipboard_series(clipboard))
     (out_dir / "bench_results.md").write_text(text, encoding="utf-8")
     print(text)
     log(f"written to {out_dir / 'bench_results.md'}")

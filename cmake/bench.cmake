@@ -17,3 +17,8 @@ target_link_options(mirelo_capture_bench PRIVATE -municode -static -static-libgc
 add_executable(png_options_bench ${CMAKE_SOURCE_DIR}/bench/png_options_bench.cpp)
 target_link_libraries(png_options_bench PRIVATE mirelo_core)
 target_link_options(png_options_bench PRIVATE -static -static-libgcc -static-libstdc++)
+
+# Times the steps by which the region overlay comes up, with the program's own capture code.
+add_executable(mirelo_overlay_bench WIN32 ${CMAKE_SOURCE_DIR}/bench/overlay_bench_win.cpp)
+target_link_libraries(mirelo_overlay_bench PRIVATE mirelo_win)
+target_link_options(mirelo_overlay_bench PRIVATE -municode -static -static-libgcc -static-libstdc++)

@@ -16,7 +16,7 @@ build=${MIRELO_BENCH_BUILD:-$root/build/bench-win}
 cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$build" --target mirelo mirelo_capture_bench mirelo_show_picture \
-    mirelo_e2e_helper png_options_bench
+    mirelo_e2e_helper png_options_bench mirelo_overlay_bench
 native=${MIRELO_BENCH_NATIVE_BUILD:-$root/build/bench-native}
 cmake -S "$root" -B "$native" -G Ninja >/dev/null
 cmake --build "$native" --target png_options_bench

@@ -1,0 +1,215 @@
+// Times the steps by which the region overlay comes up, each on its own, N rounds:
+//   capture       the whole desktop into a new 32-bit DIB section (CaptureDesktop)
+//   darkened copy a second new DIB section, the capture copied into it and GDI+'s translucent
+//                 fill of mid-grey at half opacity over all of it
+//   window        CreateWindowEx of a topmost popup over the whole desktop, shown at once
+//   first paint   the darkened copy blitted into the window just shown
+// These are the steps the overlay took when it opened, one after the other on the UI thread.
+//
+//   mirelo_overlay_bench.exe RESULTS_FILE REPEATS
+//
+// RESULTS_FILE gets one line "step NAME MS" per step and round, after a first line
+// "error: ..." when a step failed. A first round, not counted, loads what the steps need.
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "capture/bmdc_win.h"
+#include "capture/capture_sources_win.h"
+#include "capture/rect.h"
+#include "framework/gdi_scope_win.h"
+#include "framework/gdiplus_win.h"
+
+namespace {
+
+constexpr wchar_t WINDOW_CLASS[] = L"MireloOverlayBench";
+constexpr Gdiplus::ARGB DIMMING_COLOUR = 0x80808080;
+// Long enough for Wine to put what was painted on the screen and to take a window down.
+constexpr DWORD SETTLE_MS = 150;
+
+class Stopwatch {
+  public:
+    Stopwatch() {
+        LARGE_INTEGER frequency{};
+        ::QueryPerformanceFrequency(&frequency);
+        ticksPerMs_ = static_cast<double>(frequency.QuadPart) / 1000.0;
+        Restart();
+    }
+    void Restart() { ::QueryPerformanceCounter(&start_); }
+    // Milliseconds since the last restart; restarts the watch for the next step.
+    double Lap() {
+        LARGE_INTEGER now{};
+        ::QueryPerformanceCounter(&now);
+        const double ms = static_cast<double>(now.QuadPart - start_.QuadPart) / ticksPerMs_;
+        start_ = now;
+        return ms;
+    }
+
+  private:
+    double ticksPerMs_ = 1.0;
+    LARGE_INTEGER start_{};
+};
+
+struct Timing {
+    std::string Step;
+    double Ms = 0;
+};
+
+// Handles the messages of the timed windows for some time, so that what was drawn reaches the
+// screen before the next step.
+void Settle(DWORD milliseconds) {
+    const DWORD start = ::GetTickCount();
+    MSG message{};
+    do {
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::DispatchMessageW(&message);
+        }
+        ::Sleep(5);
+    } while (::GetTickCount() - start < milliseconds);
+}
+
+LRESULT CALLBACK BenchWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_PAINT: {
+            // What is timed paints itself; the window only validates.
+            fw::PaintDc paint(window);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;
+        default:
+            return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+// The darkened copy as the overlay made it: a new bitmap, the capture copied in, GDI+'s fill.
+bool GdiplusDarkenedCopy(const CBMDC& desktop, CBMDC& dimmed) {
+    if (!dimmed.Create(desktop.Width, desktop.Height)) {
+        return false;
+    }
+    ::BitBlt(dimmed.MemoryDC, 0, 0, desktop.Width, desktop.Height, desktop.MemoryDC, 0, 0,
+             SRCCOPY);
+    Gdiplus::GpGraphics* context = nullptr;
+    gdip::GdipCreateFromHDC(dimmed.MemoryDC, &context);
+    fw::UniqueGdipGraphics graphics(context);
+    Gdiplus::GpSolidFill* fill = nullptr;
+    gdip::GdipCreateSolidFill(DIMMING_COLOUR, &fill);
+    fw::UniqueGdipSolidFill brush(fill);
+    if (!graphics || !brush) {
+        return false;
+    }
+    return gdip::GdipFillRectangleI(graphics.get(), brush.get(), 0, 0, desktop.Width,
+                                    desktop.Height) == Gdiplus::Ok;
+}
+
+void PaintWhole(HWND window, const CBMDC& picture) {
+    fw::ClientDc dc(window);
+    ::BitBlt(dc.Get(), 0, 0, picture.Width, picture.Height, picture.MemoryDC, 0, 0, SRCCOPY);
+    ::GdiFlush();
+}
+
+// The overlay's opening as it was: every step new, every open.
+std::string RoundAsBefore(std::vector<Timing>& timings) {
+    Stopwatch watch;
+    Rect desktop;
+    ImagePtr frozen = CaptureDesktop(&desktop);
+    timings.push_back({"before.capture", watch.Lap()});
+    if (!frozen || frozen->MemoryDC == nullptr) {
+        return "nothing was captured";
+    }
+    watch.Restart();
+    CBMDC dimmed;
+    const bool darkened = GdiplusDarkenedCopy(*frozen, dimmed);
+    timings.push_back({"before.darkened", watch.Lap()});
+    if (!darkened) {
+        return "GDI+ did not darken the copy";
+    }
+    watch.Restart();
+    HWND window = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WINDOW_CLASS, L"",
+                                    WS_POPUP | WS_VISIBLE, desktop.left, desktop.top,
+                                    Width(desktop), Height(desktop), nullptr, nullptr,
+                                    ::GetModuleHandleW(nullptr), nullptr);
+    timings.push_back({"before.window", watch.Lap()});
+    if (window == nullptr) {
+        return "the window was not made";
+    }
+    watch.Restart();
+    PaintWhole(window, dimmed);
+    timings.push_back({"before.paint", watch.Lap()});
+    Settle(SETTLE_MS);
+    ::DestroyWindow(window);
+    Settle(SETTLE_MS);
+    return {};
+}
+
+std::string RunBench(int repeats, std::vector<Timing>& timings) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = BenchWindowProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = WINDOW_CLASS;
+    if (::RegisterClassExW(&wc) == 0) {
+        return "the window class was not registered";
+    }
+    std::string error;
+    for (int i = 0; i <= repeats && error.empty(); ++i) {
+        std::vector<Timing> round;
+        error = RoundAsBefore(round);
+        if (i > 0) {
+            timings.insert(timings.end(), round.begin(), round.end());
+        }
+    }
+    return error;
+}
+
+// Written under another name and renamed, so that the file appears only when it is complete.
+int WriteResults(const std::wstring& resultsPath, const std::vector<Timing>& timings,
+                 const std::string& error) {
+    const std::wstring partPath = resultsPath + L".part";
+    FILE* out = _wfopen(partPath.c_str(), L"w");
+    if (out == nullptr) {
+        return 1;
+    }
+    if (!error.empty()) {
+        std::fprintf(out, "error: %s\n", error.c_str());
+    }
+    for (const Timing& t : timings) {
+        std::fprintf(out, "step %s %.3f\n", t.Step.c_str(), t.Ms);
+    }
+    std::fclose(out);
+    if (!::MoveFileExW(partPath.c_str(), resultsPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        return 1;
+    }
+    return error.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+// A window-less GUI program, so that Wine opens no console for it inside the desktop.
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    int argc = 0;
+    wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+    if (argv == nullptr || argc != 3 || _wtoi(argv[2]) < 1) {
+        return 2;
+    }
+    // The program is system DPI aware; so is its benchmark, so that it sees the same pixels.
+    ::SetProcessDPIAware();
+    std::vector<Timing> timings;
+    std::string error;
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
+        error = RunBench(_wtoi(argv[2]), timings);
+        Gdiplus::GdiplusShutdown(token);
+    } else {
+        error = "GDI+ did not start";
+    }
+    const int status = WriteResults(argv[1], timings, error);
+    ::LocalFree(argv);
+    return status;
+}
