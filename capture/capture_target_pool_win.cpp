@@ -7,8 +7,10 @@
 #include "framework/unique_handle_win.h"
 
 struct CaptureTargetPool::State {
-    State(size_t limit, Maker make) : Pool(limit, std::move(make)) {}
+    State(size_t limit, Maker make) : Make(std::move(make)), Pool(limit) {}
 
+    // Called without the lock.
+    const Maker Make;
     mutable fw::Mutex Lock;
     TargetPool<CBMDC> Pool;
     bool Waiting = false;
@@ -38,6 +40,14 @@ ImagePtr CaptureTargetPool::Take(int width, int height, HANDLE quit) {
             state_->Waiting = taking.Result == TargetPool<CBMDC>::Outcome::Wait;
         }
         taking.Gone.clear();  // targets of an old screen size, outside the lock
+        if (taking.Result == TargetPool<CBMDC>::Outcome::Make) {
+            // Made without the lock: a section of a whole screen takes tens of milliseconds to
+            // make, and the UI thread takes the lock whenever it lets an image go (the
+            // clipboard's copy of a shot).
+            std::unique_ptr<CBMDC> made = state_->Make(taking.Size);
+            fw::ScopeLock hold(state_->Lock);
+            taking = state_->Pool.Made(std::move(made), taking.Size);
+        }
         switch (taking.Result) {
             case TargetPool<CBMDC>::Outcome::Taken: {
                 CBMDC* target = taking.Taken;
@@ -55,6 +65,7 @@ ImagePtr CaptureTargetPool::Take(int width, int height, HANDLE quit) {
             }
             case TargetPool<CBMDC>::Outcome::Failed:
                 return std::make_shared<CBMDC>();
+            case TargetPool<CBMDC>::Outcome::Make:
             case TargetPool<CBMDC>::Outcome::Wait:
                 break;
         }

@@ -3,7 +3,9 @@
 // other, instead of a new image each time. Memory that is new to the process costs a page fault
 // for every 4 KiB on its first write, which at 3840 x 2160 was most of a capture's time; a kept
 // target has been written before. The pool only decides; the Windows layer makes the images,
-// locks and waits (capture/capture_target_pool_win.h).
+// locks and waits (capture/capture_target_pool_win.h). A target is made by the taker, outside
+// the pool's lock: a section of a whole screen takes long to make, and whoever lets an image go
+// takes that lock too.
 //
 // Every target is made at the size of the virtual screen, whatever part of it a capture takes,
 // so that one kept target serves every range and a series of active-window shots whose window
@@ -12,7 +14,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -32,24 +33,23 @@ inline TargetSize TargetSizeFor(TargetSize screen, TargetSize picture) {
 template <class Target>
 class TargetPool {
   public:
-    // Null when the target cannot be made (out of memory).
-    using Maker = std::function<std::unique_ptr<Target>(TargetSize)>;
     // What goes when a target is let go; destroyed by the caller, outside its lock.
     using Dropped = std::vector<std::unique_ptr<Target>>;
 
-    enum class Outcome { Taken, Wait, Failed };
+    enum class Outcome { Taken, Make, Wait, Failed };
     struct Taking {
         Outcome Result = Outcome::Wait;
         Target* Taken = nullptr;  // set with Outcome::Taken
+        TargetSize Size;          // with Outcome::Make: the size to make the new target at
         Dropped Gone;             // targets of an old screen size, to destroy
     };
 
-    // At most `limit` targets exist at once, in use or kept.
-    TargetPool(size_t limit, Maker make) : limit_(std::max<size_t>(limit, 1)), make_(make) {}
+    // At most `limit` targets exist at once, in use, kept or being made.
+    explicit TargetPool(size_t limit) : limit_(std::max<size_t>(limit, 1)) {}
 
-    // A target for a picture on this screen: a kept one of the right size, else a new one while
-    // fewer than the limit exist; Wait when every one is in use, Failed when one cannot be made.
-    // Kept targets of another size go: the screen has changed.
+    // A target for a picture on this screen: a kept one of the right size; else, while fewer
+    // than the limit exist, Make: the caller makes one of Size and hands it to Made. Wait when
+    // every one is in use. Kept targets of another size go: the screen has changed.
     Taking Take(TargetSize screen, TargetSize picture) {
         Taking taking;
         size_ = TargetSizeFor(screen, picture);
@@ -62,17 +62,30 @@ class TargetPool {
             taking.Result = Outcome::Taken;
             return taking;
         }
-        if (inUse_.size() >= limit_) {
+        if (inUse_.size() + making_ >= limit_) {
             taking.Result = Outcome::Wait;
             return taking;
         }
-        std::unique_ptr<Target> made = make_(size_);
+        // Counted from now on, so that no other take goes past the limit meanwhile.
+        ++making_;
+        taking.Size = size_;
+        taking.Result = Outcome::Make;
+        return taking;
+    }
+
+    // The target that a Take told its caller to make, of the size it gave, or null when it
+    // could not be made (out of memory): Taken, in use from now on, or Failed.
+    Taking Made(std::unique_ptr<Target> made, TargetSize size) {
+        Taking taking;
+        if (making_ > 0) {
+            --making_;
+        }
         if (!made) {
             taking.Result = Outcome::Failed;
             return taking;
         }
         taking.Taken = made.release();
-        inUse_.push_back({taking.Taken, size_});
+        inUse_.push_back({taking.Taken, size});
         taking.Result = Outcome::Taken;
         return taking;
     }
@@ -106,6 +119,7 @@ class TargetPool {
 
     size_t InUse() const { return inUse_.size(); }
     size_t Kept() const { return kept_.size(); }
+    size_t Making() const { return making_; }
     size_t Limit() const { return limit_; }
 
   private:
@@ -132,7 +146,7 @@ class TargetPool {
     }
 
     size_t limit_;
-    Maker make_;
+    size_t making_ = 0;
     TargetSize size_;
     std::vector<Used> inUse_;
     std::vector<KeptTarget> kept_;

@@ -133,13 +133,24 @@ TEST(TargetPool, FollowsItsRulesOverEveryScript) {
         bool failNext = false;
         std::map<int, FakeTarget*> byId;
         {
-            Pool pool(c.limit, [&](TargetSize size) -> std::unique_ptr<FakeTarget> {
+            Pool pool(c.limit);
+            // As the Windows layer takes a target: a take that is told to make one makes it
+            // and hands it back at once.
+            auto take = [&](TargetSize screen, TargetSize picture) {
+                Pool::Taking taking = pool.Take(screen, picture);
+                if (taking.Result != Outcome::Make) {
+                    return taking;
+                }
+                std::unique_ptr<FakeTarget> target;
                 if (failNext) {
                     failNext = false;
-                    return nullptr;
+                } else {
+                    target = std::make_unique<FakeTarget>(made++, taking.Size, alive);
                 }
-                return std::make_unique<FakeTarget>(made++, size, alive);
-            });
+                Pool::Taking done = pool.Made(std::move(target), taking.Size);
+                done.Gone = std::move(taking.Gone);
+                return done;
+            };
             int number = 0;
             for (const Step& step : c.steps) {
                 const std::string where =
@@ -149,7 +160,7 @@ TEST(TargetPool, FollowsItsRulesOverEveryScript) {
                         failNext = true;
                         continue;
                     case Op::Take: {
-                        Pool::Taking taking = pool.Take(step.screen, step.picture);
+                        Pool::Taking taking = take(step.screen, step.picture);
                         taking.Gone.clear();
                         ASSERT_EQ(taking.Result, step.expected) << where;
                         if (step.expected == Outcome::Taken) {
@@ -184,14 +195,50 @@ TEST(TargetPool, FollowsItsRulesOverEveryScript) {
 
 TEST(TargetPool, AGiveOfATargetNotTakenChangesNothing) {
     int alive = 0;
-    Pool pool(2, [&](TargetSize size) { return std::make_unique<FakeTarget>(0, size, alive); });
-    Pool::Taking taking = pool.Take(HD, HD);
+    Pool pool(2);
+    ASSERT_EQ(pool.Take(HD, HD).Result, Outcome::Make);
+    Pool::Taking taking = pool.Made(std::make_unique<FakeTarget>(0, HD, alive), HD);
     FakeTarget stranger(9, HD, alive);
     EXPECT_TRUE(pool.Give(&stranger).empty());
     EXPECT_EQ(pool.InUse(), 1u);
     EXPECT_EQ(pool.Kept(), 0u);
     pool.Give(taking.Taken).clear();
     EXPECT_EQ(alive, 2);  // the kept one and the stranger
+}
+
+TEST(TargetPool, ATargetBeingMadeCountsAgainstTheLimitUntilItIsMadeOrFails) {
+    int alive = 0;
+    Pool pool(2);
+    const Pool::Taking first = pool.Take(UHD, UHD);
+    ASSERT_EQ(first.Result, Outcome::Make);
+    EXPECT_EQ(first.Size, UHD);
+    const Pool::Taking second = pool.Take(UHD, WINDOW);
+    ASSERT_EQ(second.Result, Outcome::Make) << "a second one may be made beside it";
+    EXPECT_EQ(pool.Making(), 2u);
+    EXPECT_EQ(pool.Take(UHD, UHD).Result, Outcome::Wait)
+        << "two being made and none in use: the limit is reached all the same";
+
+    // The first could not be made: its place comes free for another take.
+    EXPECT_EQ(pool.Made(nullptr, first.Size).Result, Outcome::Failed);
+    EXPECT_EQ(pool.Making(), 1u);
+    EXPECT_EQ(pool.InUse(), 0u);
+    const Pool::Taking third = pool.Take(UHD, UHD);
+    ASSERT_EQ(third.Result, Outcome::Make);
+
+    Pool::Taking made = pool.Made(std::make_unique<FakeTarget>(1, UHD, alive), second.Size);
+    ASSERT_EQ(made.Result, Outcome::Taken);
+    EXPECT_EQ(made.Taken->Id, 1);
+    EXPECT_EQ(pool.InUse(), 1u);
+    EXPECT_EQ(pool.Making(), 1u);
+    EXPECT_EQ(pool.Take(UHD, UHD).Result, Outcome::Wait);
+
+    Pool::Taking last = pool.Made(std::make_unique<FakeTarget>(2, UHD, alive), third.Size);
+    ASSERT_EQ(last.Result, Outcome::Taken);
+    EXPECT_EQ(pool.Making(), 0u);
+    pool.Give(made.Taken).clear();
+    pool.Give(last.Taken).clear();
+    EXPECT_EQ(pool.Kept(), 1u) << "none in use: one is kept for the next press";
+    EXPECT_EQ(alive, 1);
 }
 
 // A monitor with its task bar, one taller beside it, one left of the origin, one beyond a gap.

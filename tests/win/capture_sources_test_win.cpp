@@ -435,6 +435,80 @@ TEST_F(CaptureSourcesTest, ATargetStillReadIsNeverCapturedIntoAndATakeWaitsForOn
     ::CloseHandle(quit);
 }
 
+// The worker makes a target while the UI thread lets a shot go (the clipboard's copy of the
+// last shot of a series): making a section of a whole screen takes long, and the UI thread must
+// not wait for it. Here the making is held until the UI thread's release has come back; a
+// release that waited for the making would hold it up until the watch gave up on it.
+TEST(CaptureTargetPoolTest, MakingATargetNeverHoldsUpTheThreadThatLetsAnImageGo) {
+    struct Making {
+        HANDLE Started = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE Allowed = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::atomic<int> Makes{0};
+        std::atomic<bool> GaveUp{false};
+        ~Making() {
+            ::CloseHandle(Started);
+            ::CloseHandle(Allowed);
+        }
+    } making;
+    CaptureTargetPool pool(2, [&making](TargetSize size) {
+        if (making.Makes.fetch_add(1) == 1) {
+            ::SetEvent(making.Started);
+            ::WaitForSingleObject(making.Allowed, INFINITE);
+        }
+        return CaptureTargetPool::MakeTarget(size);
+    });
+    const HANDLE quit = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ImagePtr held = pool.Take(64, 48, quit);
+    ASSERT_TRUE(held && held->Bitmap != nullptr) << "the first target, made at once";
+
+    struct Worker {
+        CaptureTargetPool* Pool;
+        HANDLE Quit;
+        ImagePtr Image;
+    } worker{&pool, quit, nullptr};
+    const HANDLE workerThread = ::CreateThread(
+        nullptr, 0,
+        [](void* parameter) -> DWORD {
+            auto* w = static_cast<Worker*>(parameter);
+            w->Image = w->Pool->Take(64, 48, w->Quit);
+            return 0;
+        },
+        &worker, 0, nullptr);
+    ASSERT_NE(workerThread, nullptr);
+    ASSERT_EQ(::WaitForSingleObject(making.Started, 60000), WAIT_OBJECT_0)
+        << "the worker makes its target";
+
+    // Lets the making go on, long after any release could have taken, if the release has not
+    // come back by then.
+    const HANDLE watch = ::CreateThread(
+        nullptr, 0,
+        [](void* parameter) -> DWORD {
+            auto* m = static_cast<Making*>(parameter);
+            if (::WaitForSingleObject(m->Allowed, 30000) == WAIT_TIMEOUT) {
+                m->GaveUp.store(true);
+                ::SetEvent(m->Allowed);
+            }
+            return 0;
+        },
+        &making, 0, nullptr);
+    ASSERT_NE(watch, nullptr);
+
+    held.reset();  // the UI thread lets its image go
+    const bool releasedWhileMaking = !making.GaveUp.load();
+    ::SetEvent(making.Allowed);
+    ASSERT_EQ(::WaitForSingleObject(workerThread, 60000), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(watch, 60000), WAIT_OBJECT_0);
+    ::CloseHandle(workerThread);
+    ::CloseHandle(watch);
+
+    EXPECT_TRUE(releasedWhileMaking) << "letting the image go waited for the worker's target";
+    ASSERT_TRUE(worker.Image && worker.Image->Bitmap != nullptr) << "the worker's target";
+    EXPECT_EQ(pool.InUse(), 1u);
+    EXPECT_EQ(pool.Kept(), 1u) << "the image let go is kept for the next capture";
+    worker.Image.reset();
+    ::CloseHandle(quit);
+}
+
 TEST(CBMDCTest, CreateMakesATopDownThirtyTwoBitSectionReadInPlace) {
     CBMDC image;
     EXPECT_EQ(image.Bitmap, nullptr);
