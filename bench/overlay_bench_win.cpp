@@ -4,7 +4,14 @@
 //                 fill of mid-grey at half opacity over all of it
 //   window        CreateWindowEx of a topmost popup over the whole desktop, shown at once
 //   first paint   the darkened copy blitted into the window just shown
-// These are the steps the overlay took when it opened, one after the other on the UI thread.
+// These are the steps the overlay took when it opened, one after the other on the UI thread
+// ("before"). Beside them the same steps as the overlay takes them now ("now"):
+//   capture       the whole desktop into the memory of the last capture (KeptImage)
+//   darkened      the frozen picture dimmed band by band into a small bitmap, as the paint
+//                 does it; timed alone, for it is no step of its own any more
+//   window        the window made once, placed over the desktop and shown
+//   first paint   the dimmed bands drawn straight from the frozen picture into it (DrawDimmed),
+//                 the dimming included
 //
 //   mirelo_overlay_bench.exe RESULTS_FILE REPEATS
 //
@@ -14,6 +21,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,9 +29,12 @@
 
 #include "capture/bmdc_win.h"
 #include "capture/capture_sources_win.h"
+#include "capture/kept_image_win.h"
 #include "capture/rect.h"
 #include "framework/gdi_scope_win.h"
 #include "framework/gdiplus_win.h"
+#include "overlay/dimmed_bands_win.h"
+#include "overlay/dimming.h"
 
 namespace {
 
@@ -92,8 +103,7 @@ bool GdiplusDarkenedCopy(const CBMDC& desktop, CBMDC& dimmed) {
     if (!dimmed.Create(desktop.Width, desktop.Height)) {
         return false;
     }
-    ::BitBlt(dimmed.MemoryDC, 0, 0, desktop.Width, desktop.Height, desktop.MemoryDC, 0, 0,
-             SRCCOPY);
+    ::BitBlt(dimmed.MemoryDC, 0, 0, desktop.Width, desktop.Height, desktop.MemoryDC, 0, 0, SRCCOPY);
     Gdiplus::GpGraphics* context = nullptr;
     gdip::GdipCreateFromHDC(dimmed.MemoryDC, &context);
     fw::UniqueGdipGraphics graphics(context);
@@ -130,10 +140,10 @@ std::string RoundAsBefore(std::vector<Timing>& timings) {
         return "GDI+ did not darken the copy";
     }
     watch.Restart();
-    HWND window = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WINDOW_CLASS, L"",
-                                    WS_POPUP | WS_VISIBLE, desktop.left, desktop.top,
-                                    Width(desktop), Height(desktop), nullptr, nullptr,
-                                    ::GetModuleHandleW(nullptr), nullptr);
+    HWND window =
+        ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WINDOW_CLASS, L"",
+                          WS_POPUP | WS_VISIBLE, desktop.left, desktop.top, Width(desktop),
+                          Height(desktop), nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
     timings.push_back({"before.window", watch.Lap()});
     if (window == nullptr) {
         return "the window was not made";
@@ -143,6 +153,58 @@ std::string RoundAsBefore(std::vector<Timing>& timings) {
     timings.push_back({"before.paint", watch.Lap()});
     Settle(SETTLE_MS);
     ::DestroyWindow(window);
+    Settle(SETTLE_MS);
+    return {};
+}
+
+// What the overlay keeps from one opening to the next.
+struct Kept {
+    KeptImage Frozen;
+    CBMDC Band;
+    HWND Window = nullptr;
+};
+
+// The overlay's opening as it is now.
+std::string RoundAsNow(Kept& kept, std::vector<Timing>& timings) {
+    Stopwatch watch;
+    Rect desktop;
+    ImagePtr frozen = CaptureDesktop(
+        &desktop, [&kept](int width, int height) { return kept.Frozen.Take(width, height); });
+    timings.push_back({"now.capture", watch.Lap()});
+    if (!frozen || frozen->MemoryDC == nullptr) {
+        return "nothing was captured";
+    }
+    const PixelRows picture = frozen->Rows();
+    CBMDC& band = kept.Band;
+    if (band.Width != picture.Width) {
+        band.Create(picture.Width, std::max(1, (1 << 20) / (picture.Width * 4)));
+    }
+    watch.Restart();
+    for (int top = 0; top < picture.Height && band.Bits() != nullptr; top += band.Height) {
+        DimArea(picture, Rect{0, top, picture.Width, std::min(picture.Height, top + band.Height)},
+                band.Bits(), band.Rows().Stride);
+    }
+    timings.push_back({"now.darkened", watch.Lap()});
+    if (kept.Window == nullptr) {
+        kept.Window =
+            ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, WINDOW_CLASS, L"", WS_POPUP, 0, 0,
+                              0, 0, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        if (kept.Window == nullptr) {
+            return "the window was not made";
+        }
+    }
+    watch.Restart();
+    ::SetWindowPos(kept.Window, HWND_TOPMOST, desktop.left, desktop.top, Width(desktop),
+                   Height(desktop), SWP_SHOWWINDOW);
+    timings.push_back({"now.window", watch.Lap()});
+    {
+        fw::ClientDc dc(kept.Window);
+        DrawDimmed(dc.Get(), *frozen, Rect{0, 0, Width(desktop), Height(desktop)}, band);
+    }
+    ::ValidateRect(kept.Window, nullptr);
+    timings.push_back({"now.paint", watch.Lap()});
+    Settle(SETTLE_MS);
+    ::ShowWindow(kept.Window, SW_HIDE);
     Settle(SETTLE_MS);
     return {};
 }
@@ -157,12 +219,19 @@ std::string RunBench(int repeats, std::vector<Timing>& timings) {
         return "the window class was not registered";
     }
     std::string error;
+    Kept kept;
     for (int i = 0; i <= repeats && error.empty(); ++i) {
         std::vector<Timing> round;
         error = RoundAsBefore(round);
+        if (error.empty()) {
+            error = RoundAsNow(kept, round);
+        }
         if (i > 0) {
             timings.insert(timings.end(), round.begin(), round.end());
         }
+    }
+    if (kept.Window != nullptr) {
+        ::DestroyWindow(kept.Window);
     }
     return error;
 }

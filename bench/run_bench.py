@@ -1046,7 +1046,10 @@ def report_overlay(rows):
     out += ["## The overlay's steps, one by one (mirelo_overlay_bench.exe, ms)", "",
             "before: the overlay's opening as it was, each step new on every open (a new "
             "capture, a new darkened copy through GDI+'s translucent fill, a new window, its "
-            "first paint).", "",
+            "first paint). now: the capture into the memory of the last one, the window made "
+            "once and shown, the first paint dimming the frozen picture band by band on its "
+            "way to the window; the dimming alone is timed as darkened, and is in the paint, "
+            "so it is left out of the sum.", "",
             "| picture | way | " + " | ".join(OVERLAY_STEPS) + " | sum |",
             "|---|---|" + "---:|" * (len(OVERLAY_STEPS) + 1)]
     for r in rows:
@@ -1054,9 +1057,10 @@ def report_overlay(rows):
             times = [r["steps"].get(f"{way}.{step}") for step in OVERLAY_STEPS]
             if all(t is None for t in times):
                 continue
+            counted = [t for step, t in zip(OVERLAY_STEPS, times)
+                       if t is not None and not (way == "now" and step == "darkened")]
             out.append(f"| {r['picture']} | {way} | " + " | ".join(
-                "–" if t is None else f"{t:.1f}" for t in times)
-                + f" | {sum(t for t in times if t is not None):.1f} |")
+                "–" if t is None else f"{t:.1f}" for t in times) + f" | {sum(counted):.1f} |")
     out.append("")
     out += ["## Memory of region shots (mirelo.exe, VmRSS in MiB)", "",
             "A fresh mirelo.exe: before its first press, then after each region shot (press, "

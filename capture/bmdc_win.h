@@ -29,6 +29,9 @@ class CBMDC {
     // The picture's rows, read in place; none without a bitmap. GDI is done with them once the
     // thread that drew called GdiFlush.
     PixelRows Rows() const;
+    // The first row's bytes, to write the picture in place, Rows().Stride apart; null without a
+    // bitmap. GDI must be done with them (GdiFlush) before they are written again.
+    uint8_t* Bits() { return MemoryDC != nullptr ? bits_ : nullptr; }
 
     HBITMAP Bitmap = nullptr;
     HDC MemoryDC = nullptr;

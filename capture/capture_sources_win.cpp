@@ -169,3 +169,18 @@ std::shared_ptr<Rect> VisiblePartOfRect(const Rect& rect) {
     const std::optional<Rect> visible = VisiblePart(ScreenLayout{}, rect);
     return visible ? std::make_shared<Rect>(*visible) : nullptr;
 }
+
+namespace {
+
+BOOL CALLBACK ListMonitorRect(HMONITOR, HDC, LPRECT piece, LPARAM list) {
+    reinterpret_cast<std::vector<Rect>*>(list)->push_back(ToRect(*piece));
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<Rect> MonitorRectangles() {
+    std::vector<Rect> monitors;
+    ::EnumDisplayMonitors(nullptr, nullptr, ListMonitorRect, reinterpret_cast<LPARAM>(&monitors));
+    return monitors;
+}

@@ -48,3 +48,5 @@ ImagePtr CaptureRect(const Rect& rect, const ImageSource& source = NewImage);
 ImagePtr CaptureByPlan(const CopyPlan& plan, const ImageSource& source = NewImage);
 // The bounding box of the parts of the rectangle that lie on monitors; null when none does.
 std::shared_ptr<Rect> VisiblePartOfRect(const Rect& rect);
+// Every monitor's rectangle, task bars included, in the calling thread's coordinates.
+std::vector<Rect> MonitorRectangles();

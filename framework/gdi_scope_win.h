@@ -31,6 +31,8 @@ class PaintDc {
     PaintDc& operator=(const PaintDc&) = delete;
     ~PaintDc() { ::EndPaint(window_, &paint_); }
     HDC Get() const { return dc_; }
+    // The part of the window that is to be painted.
+    const RECT& Area() const { return paint_.rcPaint; }
 
   private:
     HWND window_;

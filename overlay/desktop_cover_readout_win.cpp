@@ -40,12 +40,11 @@ std::wstring CDesktopCoverWnd::ReadoutText(const Rect& selection) const {
     return length > 0 ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
 }
 
-Rect CDesktopCoverWnd::ReadoutPlate(const Rect& selection) const {
+Rect CDesktopCoverWnd::ReadoutPlate(HDC dc, const Rect& selection) const {
     const std::wstring text = ReadoutText(selection);
     SIZE extent{};
-    fw::ClientDc dc(Handle());
-    fw::ScopedSelect font(dc.Get(), ReadoutFont.Get());
-    ::GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &extent);
+    fw::ScopedSelect font(dc, ReadoutFont.Get());
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     return SizeReadoutPlate(selection, extent.cx, extent.cy, ClientRect());
 }
 
@@ -54,7 +53,7 @@ void CDesktopCoverWnd::DrawSizeReadout(HDC dc) {
         return;
     }
     const std::wstring text = ReadoutText(Selection);
-    const Rect plate = ReadoutPlate(Selection);
+    const Rect plate = ReadoutPlate(dc, Selection);
     const RECT box{plate.left, plate.top, plate.right, plate.bottom};
     fw::UniqueBrush brush(::CreateSolidBrush(READOUT_PLATE_COLOUR));
     ::FillRect(dc, &box, brush.Get());
@@ -73,12 +72,12 @@ void CDesktopCoverWnd::RedrawSizeReadout(const Rect& before, const Rect& after) 
         if (IsEmpty(*selection)) {
             continue;
         }
-        const Rect plate = ReadoutPlate(*selection);
         fw::ClientDc dc(Handle());
         if (dc.Get() == nullptr) {
             return;
         }
+        const Rect plate = ReadoutPlate(dc.Get(), *selection);
         ::IntersectClipRect(dc.Get(), plate.left, plate.top, plate.right, plate.bottom);
-        Draw(dc.Get());
+        Draw(dc.Get(), {plate});
     }
 }

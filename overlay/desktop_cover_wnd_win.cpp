@@ -1,5 +1,7 @@
 #include "overlay/desktop_cover_wnd_win.h"
 
+#include <dwmapi.h>
+
 #include <cwchar>
 #include <utility>
 
@@ -8,7 +10,6 @@
 #include "capture/rect_win.h"
 #include "framework/dpi_awareness_win.h"
 #include "framework/gdi_scope_win.h"
-#include "framework/gdiplus_win.h"
 #include "overlay/cursor_clamp.h"
 #include "overlay/guide_text_size.h"
 #include "overlay/region_choice_win.h"
@@ -20,9 +21,7 @@ constexpr wchar_t COVER_CLASS_NAME[] = L"MireloDesktopCover";
 constexpr UINT_PTR TIMER_KEEP_FRONT = 100;
 constexpr UINT KEEP_FRONT_MILLISECONDS = 100;
 constexpr int32_t KEEP_FRONT_REPEATS = 10;
-constexpr Gdiplus::ARGB DIMMING_COLOUR = 0x80808080;  // mid-grey at half opacity
 constexpr COLORREF FRAME_COLOUR = RGB(255, 0, 0);
-constexpr COLORREF TEXT_COLOUR = RGB(255, 255, 255);
 constexpr wchar_t TEXT_FACE[] = L"メイリオ";
 constexpr wchar_t GUIDE_TEXT[] =
     L"マウスで引っ張って範囲を指定してEnterを押して決定してください。Escで中止します。";
@@ -33,15 +32,16 @@ Point PointOf(LPARAM lParam) {
     return ToPoint(fw::PointFromLParam(lParam));
 }
 
+// Hidden from the user, or shown again, by the compositor; a system without one (before
+// Windows 8, or under Wine) has no cloak and nothing to hide meanwhile.
+void Cloak(HWND window, bool cloaked) {
+    const BOOL value = cloaked ? TRUE : FALSE;
+    ::DwmSetWindowAttribute(window, DWMWA_CLOAK, &value, sizeof(value));
+}
+
 }  // namespace
 
-CDesktopCoverWnd::CDesktopCoverWnd(HWND owner, std::shared_ptr<RegionChoiceSlot> slot,
-                                   const Rect& initialRect)
-    : Owner(owner),
-      ChoiceSlot(std::move(slot)),
-      NotifyMessage(WM_REGION_CHOSEN),
-      Mode(ChoiceSlot->Mode()),
-      InitialRect(initialRect) {
+CDesktopCoverWnd::CDesktopCoverWnd(HWND owner) : Owner(owner), NotifyMessage(WM_REGION_CHOSEN) {
     CrossCursor = ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_REGION_CROSS));
     SizeNSCursor = ::LoadCursorW(nullptr, IDC_SIZENS);
     SizeWECursor = ::LoadCursorW(nullptr, IDC_SIZEWE);
@@ -49,45 +49,84 @@ CDesktopCoverWnd::CDesktopCoverWnd(HWND owner, std::shared_ptr<RegionChoiceSlot>
     SizeNESWCursor = ::LoadCursorW(nullptr, IDC_SIZENESW);
 }
 
-// The cursors are shared and stay; pen, font and images go with their owners.
-CDesktopCoverWnd::~CDesktopCoverWnd() = default;
+// The cursors are shared and stay; pen, fonts and images go with their owners.
+CDesktopCoverWnd::~CDesktopCoverWnd() {
+    if (Handle() != nullptr) {
+        ::DestroyWindow(Handle());
+    }
+}
 
-bool CDesktopCoverWnd::Open() {
-    // The frozen picture, the cursor's work area and the window's place in physical pixels,
-    // and a window that stays per-monitor aware for its life.
-    const fw::PerMonitorDpiScope physicalPixels;
+bool CDesktopCoverWnd::CreateCoverWindow() {
     // Class style 0: no double-click messages. No class cursor: the mouse handlers set it.
     // No background brush: every pixel comes from Draw.
     static bool classRegistered = false;
     if (!classRegistered) {
         classRegistered = RegisterWindowClass(COVER_CLASS_NAME, 0, nullptr, nullptr, nullptr);
     }
+    // Hidden until an opening places and shows it; no parent and no owner window.
+    return CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, COVER_CLASS_NAME, L"", WS_POPUP, 0, 0, 0, 0,
+                    nullptr, nullptr) &&
+           Handle() != nullptr;
+}
 
-    DesktopImage = CaptureDesktop(&DesktopRect);
-    if (!DesktopImage) {
-        // No monitor gave a picture: there is nothing to choose from.
-        delete this;
+bool CDesktopCoverWnd::Open(std::shared_ptr<RegionChoiceSlot> slot, const Rect& initialRect) {
+    // The frozen picture, the cursor's work area and the window's place in physical pixels,
+    // and a window that stays per-monitor aware for its life.
+    const fw::PerMonitorDpiScope physicalPixels;
+    if (IsOpen() || !slot) {
+        return false;
+    }
+    if (Handle() == nullptr && !CreateCoverWindow()) {
+        return false;
+    }
+
+    // The desktop is frozen here, into the memory of the last opening while nobody holds it.
+    DesktopImage = CaptureDesktop(
+        &DesktopRect, [this](int width, int height) { return FrozenDesktop.Take(width, height); });
+    if (!DesktopImage || DesktopImage->MemoryDC == nullptr) {
+        // No monitor gave a picture, or there is no memory for one: nothing to choose from.
+        DesktopImage.reset();
         return false;
     }
     ::GetSystemTimeAsFileTime(&CaptureTime);
     KeepCursorInWorkArea();
 
-    bool finalMessageSeen = false;
-    FinalMessageSeen = &finalMessageSeen;
-    const bool created = CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, COVER_CLASS_NAME, L"",
-                                  WS_POPUP | WS_VISIBLE, DesktopRect.left, DesktopRect.top,
-                                  Width(DesktopRect), Height(DesktopRect), nullptr, nullptr);
-    if (finalMessageSeen) {
-        // A window whose creation failed after it existed has been destroyed and the object
-        // deleted with its last message.
-        return false;
+    ChoiceSlot = std::move(slot);
+    Mode = ChoiceSlot->Mode();
+    InitialRect = initialRect;
+    Chosen = 0;
+    Dragging = 0;
+    DragKind = HIT_NONE;
+    AnchorPoint = CurrentPoint = Point{};
+    RightButtonDown = false;
+    Selection = Offset(InitialRect, -DesktopRect.left, -DesktopRect.top);
+    Reach = MonitorsInClient(MonitorRectangles(), DesktopRect);
+    PrimaryRect =
+        Offset(Rect{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)},
+               -DesktopRect.left, -DesktopRect.top);
+    if (!FramePen) {
+        FramePen.Reset(::CreatePen(PS_DOT, 1, FRAME_COLOUR));
     }
-    FinalMessageSeen = nullptr;
-    if (!created) {
-        delete this;
-        return false;
-    }
+    UpdateGuideText();
+    CreateReadoutFont();
+    Show();
     return true;
+}
+
+void CDesktopCoverWnd::Show() {
+    // Over the desktop as it is now, and painted before the compositor shows it, so that the
+    // window never shows what it showed when it was hidden.
+    Cloak(Handle(), true);
+    ::SetWindowPos(Handle(), HWND_TOPMOST, DesktopRect.left, DesktopRect.top, Width(DesktopRect),
+                   Height(DesktopRect), SWP_SHOWWINDOW);
+    ::UpdateWindow(Handle());
+    Cloak(Handle(), false);
+    BringToFront();
+    // Other windows may still come up over the overlay during its first second (the tray
+    // menu that opened it closing, a notice); the timer takes the front back meanwhile.
+    KeepFrontTimerOn = 1;
+    KeepFrontTicks = 0;
+    ::SetTimer(Handle(), TIMER_KEEP_FRONT, KEEP_FRONT_MILLISECONDS, nullptr);
 }
 
 void CDesktopCoverWnd::KeepCursorInWorkArea() {
@@ -122,11 +161,15 @@ LRESULT CDesktopCoverWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
         case WM_DPICHANGED:
             OnDpiChanged();
             return 0;
-        case WM_CREATE:
-            return OnCreate(message, wParam, lParam);
+        case WM_CLOSE:
+            // Enter, Esc, a right click, the loss of the focus or anyone else: the opening
+            // ends and the window stays for the next one.
+            Close();
+            return 0;
         case WM_DESTROY:
-            OnDestroy();
-            return Default(message, wParam, lParam);
+            // The window goes with its owner; an opening still under way is cancelled.
+            Close();
+            break;
         case WM_PAINT:
             OnPaint();
             return 0;
@@ -142,6 +185,12 @@ LRESULT CDesktopCoverWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
         case WM_LBUTTONUP:
             OnLButtonUp(PointOf(lParam));
             break;
+        case WM_RBUTTONDOWN:
+            OnRButtonDown();
+            break;
+        case WM_RBUTTONUP:
+            OnRButtonUp();
+            break;
         case WM_KILLFOCUS: {
             const LRESULT result = Default(message, wParam, lParam);
             OnKillFocus();
@@ -156,58 +205,10 @@ LRESULT CDesktopCoverWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lPar
     return Default(message, wParam, lParam);
 }
 
-void CDesktopCoverWnd::OnFinalMessage() {
-    if (FinalMessageSeen != nullptr) {
-        *FinalMessageSeen = true;
-    }
-    delete this;
-}
-
 void CDesktopCoverWnd::BringToFront() {
     ::SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     ::SetForegroundWindow(Handle());
     ::SetFocus(Handle());
-}
-
-int CDesktopCoverWnd::OnCreate(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (Default(message, wParam, lParam) == -1) {
-        return -1;
-    }
-    BringToFront();
-    // Other windows may still come up over the overlay during its first second (the tray
-    // menu that opened it closing, a notice); the timer takes the front back meanwhile.
-    KeepFrontTimerOn = 1;
-    KeepFrontTicks = 0;
-    ::SetTimer(Handle(), TIMER_KEEP_FRONT, KEEP_FRONT_MILLISECONDS, nullptr);
-
-    Selection = Offset(InitialRect, -DesktopRect.left, -DesktopRect.top);
-
-    // Darkened once here, so that each paint is a plain copy.
-    const int width = Width(DesktopRect);
-    const int height = Height(DesktopRect);
-    DimmedImage.Create(width, height);
-    ::BitBlt(DimmedImage.MemoryDC, 0, 0, width, height, DesktopImage->MemoryDC, 0, 0, SRCCOPY);
-    {
-        Gdiplus::GpGraphics* context = nullptr;
-        gdip::GdipCreateFromHDC(DimmedImage.MemoryDC, &context);
-        fw::UniqueGdipGraphics graphics(context);
-        Gdiplus::GpSolidFill* fill = nullptr;
-        gdip::GdipCreateSolidFill(DIMMING_COLOUR, &fill);
-        fw::UniqueGdipSolidFill brush(fill);
-        if (graphics && brush) {
-            gdip::GdipFillRectangleI(graphics.get(), brush.get(), 0, 0, width, height);
-        }
-    }
-
-    PrimaryRect =
-        Offset(Rect{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)},
-               -DesktopRect.left, -DesktopRect.top);
-
-    FramePen.Reset(::CreatePen(PS_DOT, 1, FRAME_COLOUR));
-
-    UpdateGuideText();
-    CreateReadoutFont();
-    return 0;
 }
 
 void CDesktopCoverWnd::UpdateGuideText() {
@@ -231,6 +232,9 @@ void CDesktopCoverWnd::UpdateGuideText() {
 }
 
 void CDesktopCoverWnd::OnDpiChanged() {
+    if (!IsOpen()) {
+        return;
+    }
     // The rectangle Windows suggests would fit the window to one monitor; the overlay keeps
     // covering the whole desktop it froze and only its text follows the new DPI.
     ::SetWindowPos(Handle(), nullptr, DesktopRect.left, DesktopRect.top, Width(DesktopRect),
@@ -239,40 +243,19 @@ void CDesktopCoverWnd::OnDpiChanged() {
     ::InvalidateRect(Handle(), nullptr, FALSE);
 }
 
-void CDesktopCoverWnd::Draw(HDC dc) {
-    ::BitBlt(dc, 0, 0, Width(DesktopRect), Height(DesktopRect), DimmedImage.MemoryDC, 0, 0,
-             SRCCOPY);
-
-    if (!IsEmpty(Selection)) {
-        fw::ScopedSelect pen(dc, FramePen.Get());
-        fw::ScopedSelect brush(dc, ::GetStockObject(NULL_BRUSH));
-        const int previousMode = ::SetBkMode(dc, TRANSPARENT);
-        const Rect frame = FrameRectangle(Selection);
-        ::Rectangle(dc, frame.left, frame.top, frame.right, frame.bottom);
-        ::SetBkMode(dc, previousMode);
-    }
-
-    {
-        // The text never covers the frame or the band round it, even round an empty selection.
-        fw::SavedDcState state(dc);
-        const Rect clear = GuideTextExclusion(Selection);
-        ::ExcludeClipRect(dc, clear.left, clear.top, clear.right, clear.bottom);
-        ::SetTextColor(dc, TEXT_COLOUR);
-        ::SetBkMode(dc, TRANSPARENT);
-        fw::ScopedSelect font(dc, TextFont.Get());
-        ::TextOutW(dc, TextOrigin.x, TextOrigin.y, GuideText.c_str(),
-                   static_cast<int>(GuideText.size()));
-    }
-    DrawSizeReadout(dc);
-}
-
 void CDesktopCoverWnd::OnPaint() {
     // Nothing is erased: the class has no background and Draw covers every pixel.
     fw::PaintDc paint(Handle());
-    Draw(paint.Get());
+    if (!IsOpen()) {
+        return;
+    }
+    Draw(paint.Get(), {Intersect(ToRect(paint.Area()), ClientRect())});
 }
 
 void CDesktopCoverWnd::OnKeyDown(UINT virtualKey) {
+    if (!IsOpen()) {
+        return;
+    }
     if (virtualKey == VK_RETURN) {
         if (IsEmpty(Selection)) {
             ::MessageBeep(MB_ICONHAND);
@@ -301,7 +284,7 @@ void CDesktopCoverWnd::OnArrowKey(ArrowKey key) {
     const bool shift = ::GetKeyState(VK_SHIFT) < 0;
     const bool control = ::GetKeyState(VK_CONTROL) < 0;
     const Rect before = Selection;
-    Selection = ArrowKeySelection(Selection, key, shift, control, MouseReach(ClientRect()));
+    Selection = ArrowKeySelection(Selection, key, shift, control, ClientRect());
     RedrawSelectionChange(before, Selection);
 }
 
@@ -309,7 +292,23 @@ Rect CDesktopCoverWnd::ClientRect() const {
     return Rect{0, 0, Width(DesktopRect), Height(DesktopRect)};
 }
 
+void CDesktopCoverWnd::OnRButtonDown() {
+    RightButtonDown = IsOpen();
+}
+
+void CDesktopCoverWnd::OnRButtonUp() {
+    // A right click cancels as Esc does, on its release: a release left for the window that
+    // comes up from under the overlay would open its menu.
+    if (RightButtonDown) {
+        RightButtonDown = false;
+        ::PostMessageW(Handle(), WM_CLOSE, 0, 0);
+    }
+}
+
 void CDesktopCoverWnd::OnKillFocus() {
+    if (!IsOpen()) {
+        return;
+    }
     // Hidden at once, so that whatever took the focus shows; the close follows from the queue.
     ::ShowWindow(Handle(), SW_HIDE);
     ::PostMessageW(Handle(), WM_CLOSE, 0, 0);
@@ -319,7 +318,7 @@ void CDesktopCoverWnd::OnTimer(UINT_PTR timerId) {
     if (timerId != TIMER_KEEP_FRONT) {
         return;
     }
-    if (KeepFrontTicks >= KEEP_FRONT_REPEATS) {
+    if (KeepFrontTicks >= KEEP_FRONT_REPEATS || !IsOpen()) {
         KeepFrontTimerOn = 0;
         ::KillTimer(Handle(), TIMER_KEEP_FRONT);
         return;
@@ -328,12 +327,31 @@ void CDesktopCoverWnd::OnTimer(UINT_PTR timerId) {
     ++KeepFrontTicks;
 }
 
-void CDesktopCoverWnd::OnDestroy() {
+void CDesktopCoverWnd::Close() {
+    if (!IsOpen()) {
+        return;
+    }
+    // Not open from here on: the focus that goes with the window must not close it again, nor
+    // the next opening.
+    std::shared_ptr<RegionChoiceSlot> slot = std::move(ChoiceSlot);
     if (KeepFrontTimerOn != 0) {
         KeepFrontTimerOn = 0;
         ::KillTimer(Handle(), TIMER_KEEP_FRONT);
     }
+    if (Dragging != 0) {
+        Dragging = 0;
+        ::ReleaseCapture();
+    }
+    ::ShowWindow(Handle(), SW_HIDE);
+    {
+        // A DC of the hidden window, taken and given back: the DC that painted last lets go of
+        // the window's pixels, which Wine would otherwise keep, a picture of the whole desktop.
+        fw::ClientDc letGo(Handle());
+    }
+    Report(*slot);
+}
 
+void CDesktopCoverWnd::Report(RegionChoiceSlot& slot) {
     RegionChoice choice;
     choice.Chosen = Chosen;
     if (Chosen == 1) {
@@ -342,10 +360,12 @@ void CDesktopCoverWnd::OnDestroy() {
         choice.ScreenRect = Offset(Selection, DesktopRect.left, DesktopRect.top);
         choice.CaptureTime = CaptureTime;
     }
-    ChoiceSlot->Put(std::move(choice));
+    // The picture is the choice's now, or nobody's: the next opening may freeze into it again.
+    DesktopImage.reset();
+    slot.Put(std::move(choice));
     ::SendMessageW(Owner, NotifyMessage, static_cast<WPARAM>(static_cast<INT_PTR>(Mode)), 0);
-    // An owner that did not look leaves the frozen picture here; it goes with the overlay.
-    ChoiceSlot->Take();
+    // An owner that did not look leaves the frozen picture here; it goes back to being kept.
+    slot.Take();
 }
 
 int32_t CDesktopCoverWnd::HitTest(Point p) const {
@@ -374,9 +394,9 @@ HCURSOR CDesktopCoverWnd::TrackMouse(Point p) {
     if (Dragging != 0) {
         if (DragKind == HIT_NONE) {
             CurrentPoint = p;
-            Selection = NewSelection(AnchorPoint, p);
+            Selection = NewSelection(AnchorPoint, p, Reach);
         } else {
-            Selection = DragSelection(Selection, DragKind, p);
+            Selection = DragSelection(Selection, DragKind, p, Reach);
         }
         cursor = CursorOf(CursorForHit(DragKind));
     } else {
@@ -387,10 +407,15 @@ HCURSOR CDesktopCoverWnd::TrackMouse(Point p) {
 }
 
 void CDesktopCoverWnd::OnMouseMove(Point p) {
-    ::SetCursor(TrackMouse(p));
+    if (IsOpen()) {
+        ::SetCursor(TrackMouse(p));
+    }
 }
 
 void CDesktopCoverWnd::OnLButtonDown(Point p) {
+    if (!IsOpen()) {
+        return;
+    }
     const Rect before = Selection;
     const int32_t code = HitTest(p);
     if (code == HIT_NONE) {
@@ -405,6 +430,9 @@ void CDesktopCoverWnd::OnLButtonDown(Point p) {
 }
 
 void CDesktopCoverWnd::OnLButtonUp(Point p) {
+    if (!IsOpen()) {
+        return;
+    }
     TrackMouse(p);
     if (Dragging != 0) {
         Dragging = 0;
@@ -419,15 +447,18 @@ void CDesktopCoverWnd::RedrawSelectionChange(const Rect& before, const Rect& aft
     if (!band.Repaint) {
         return;
     }
-    fw::ClientDc dc(Handle());
-    if (dc.Get() == nullptr) {
-        return;
+    {
+        fw::ClientDc dc(Handle());
+        if (dc.Get() == nullptr) {
+            return;
+        }
+        ::IntersectClipRect(dc.Get(), band.Clip.left, band.Clip.top, band.Clip.right,
+                            band.Clip.bottom);
+        if (band.ExcludeInside) {
+            ::ExcludeClipRect(dc.Get(), band.Inside.left, band.Inside.top, band.Inside.right,
+                              band.Inside.bottom);
+        }
+        Draw(dc.Get(), RepaintParts(band));
     }
-    ::IntersectClipRect(dc.Get(), band.Clip.left, band.Clip.top, band.Clip.right, band.Clip.bottom);
-    if (band.ExcludeInside) {
-        ::ExcludeClipRect(dc.Get(), band.Inside.left, band.Inside.top, band.Inside.right,
-                          band.Inside.bottom);
-    }
-    Draw(dc.Get());
     RedrawSizeReadout(before, after);
 }

@@ -2,19 +2,26 @@
 // The region overlay: one topmost window over every monitor that shows the desktop frozen at
 // the moment it opened, darkened, and lets the user drag out a region, move its edges and
 // corners with the mouse, move or resize it with the arrow keys, and confirm it with Enter.
-// The selection's size stands next to it (desktop_cover_readout_win.cpp). When its window goes it
-// leaves a RegionChoice in the slot its owner gave it, sends WM_REGION_CHOSEN to the owner, then
-// deletes itself.
+// The selection's size stands next to it (desktop_cover_readout_win.cpp); the picture is
+// painted in desktop_cover_paint_win.cpp. When it closes it leaves a RegionChoice in the slot
+// its opener gave it and sends WM_REGION_CHOSEN to its owner.
 //
-// The opener creates it with new and calls Open once; it never deletes it.
+// Its owner keeps one for its life and opens it again and again. The window is made at the
+// first opening and only hidden between openings, and the frozen picture is captured into the
+// same memory every time while nobody else holds it: the overlay comes up in the time of the
+// capture and one paint, not of a new window and new memory the size of the desktop. The
+// darkened picture is made from the frozen one as it is painted, band by band, so that no
+// second picture of the desktop is kept.
 
 #include <windows.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "capture/bmdc_win.h"
+#include "capture/kept_image_win.h"
 #include "capture/rect.h"
 #include "framework/unique_handle_win.h"
 #include "framework/window_win.h"
@@ -23,30 +30,39 @@
 
 class CDesktopCoverWnd : public fw::Window {
   public:
-    // The mode is the slot's; initialRect is in virtual-screen coordinates and may be empty.
-    CDesktopCoverWnd(HWND owner, std::shared_ptr<RegionChoiceSlot> slot, const Rect& initialRect);
+    // Reports to `owner` whenever an opening ends.
+    explicit CDesktopCoverWnd(HWND owner);
+    // Takes the window down; an overlay still open reports as cancelled.
     ~CDesktopCoverWnd() override;
 
-    // Freezes the desktop, keeps the cursor in its work area and shows the window. False when
-    // there was nothing to show or the window could not be created; the object is gone then.
-    bool Open();
+    // Freezes the desktop, keeps the cursor in its work area and shows the overlay, with
+    // initialRect (virtual-screen coordinates, may be empty) as the selection; the choice goes
+    // into the slot, whose mode it carries. False when it is open already, when there was
+    // nothing to show or the window could not be made: nothing is reported then.
+    bool Open(std::shared_ptr<RegionChoiceSlot> slot, const Rect& initialRect);
+    bool IsOpen() const { return ChoiceSlot != nullptr; }
 
-    // Paints the whole picture: the darkened desktop, the frame and the guide text.
-    void Draw(HDC dc);
+    // Paints these parts of the window (client coordinates): the darkened desktop, then the
+    // frame, the guide text and the size readout wherever the DC's clipping lets them.
+    void Draw(HDC dc, const std::vector<Rect>& parts);
 
   protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void OnFinalMessage() override;
 
   private:
-    int OnCreate(UINT message, WPARAM wParam, LPARAM lParam);
-    void OnDestroy();
+    bool CreateCoverWindow();
+    void Show();
+    // Ends an opening: hides the window, stops the timer and reports the choice.
+    void Close();
+    void Report(RegionChoiceSlot& slot);
     void OnPaint();
     void OnKeyDown(UINT virtualKey);
     void OnArrowKey(ArrowKey key);
     void OnMouseMove(Point p);
     void OnLButtonDown(Point p);
     void OnLButtonUp(Point p);
+    void OnRButtonDown();
+    void OnRButtonUp();
     void OnKillFocus();
     void OnTimer(UINT_PTR timerId);
     void OnDpiChanged();
@@ -61,21 +77,29 @@ class CDesktopCoverWnd : public fw::Window {
     HCURSOR CursorOf(CursorKind kind) const;
     Rect ClientRect() const;
 
+    // The frame and the guide text over the darkened desktop (desktop_cover_paint_win.cpp).
+    void DrawFrameAndText(HDC dc);
+
     // The size readout (desktop_cover_readout_win.cpp).
     void CreateReadoutFont();
     std::wstring ReadoutText(const Rect& selection) const;
-    Rect ReadoutPlate(const Rect& selection) const;
+    // Measured with the DC that is to draw it: one DC at a time paints the window.
+    Rect ReadoutPlate(HDC dc, const Rect& selection) const;
     void DrawSizeReadout(HDC dc);
     void RedrawSizeReadout(const Rect& before, const Rect& after);
 
     HWND Owner = nullptr;
-    // Shared with the owner, so that an owner gone first leaves no dangling slot.
+    // The open overlay's slot, shared with its opener, so that an opener gone first leaves no
+    // dangling slot; null while the overlay is not open.
     std::shared_ptr<RegionChoiceSlot> ChoiceSlot;
     UINT NotifyMessage = 0;
     int32_t Mode = 0;
     FILETIME CaptureTime{};
     ImagePtr DesktopImage;
-    CBMDC DimmedImage;
+    // The memory the desktop is frozen into, kept between openings.
+    KeptImage FrozenDesktop;
+    // A band of the darkened picture on its way to the window, kept between paints.
+    CBMDC DimmedBand;
     fw::UniquePen FramePen;
     fw::UniqueFont TextFont;
     fw::UniqueFont ReadoutFont;
@@ -85,6 +109,8 @@ class CDesktopCoverWnd : public fw::Window {
     Rect DesktopRect;
     Rect InitialRect;
     Rect PrimaryRect;
+    // The monitors in client coordinates: where the pointer can stand.
+    PointerReach Reach;
     HCURSOR CrossCursor = nullptr;
     HCURSOR SizeNSCursor = nullptr;
     HCURSOR SizeWECursor = nullptr;
@@ -98,8 +124,6 @@ class CDesktopCoverWnd : public fw::Window {
     Point AnchorPoint;
     Point CurrentPoint;
     Rect Selection;
-
-    // Set by Open while the window is being created, so that Open can tell whether the
-    // object already deleted itself.
-    bool* FinalMessageSeen = nullptr;
+    // Set by a right-button press on the open overlay, so that only a whole click closes it.
+    bool RightButtonDown = false;
 };

@@ -33,7 +33,12 @@ ShotGeometry Shots(const std::vector<DisplayMonitor>& seen, Point cursor, const 
     shots.Cover = cover;
     shots.CursorMonitor = BoundsOf(PlanCursorMonitorCopy(layout, cursor));
     shots.ActiveWindow = BoundsOf(PlanActiveWindowCopy(layout, frame, maximised));
-    const Rect selection = NewSelection(dragFrom, dragTo);
+    // The drag's ends are in the same coordinates as the monitors, which are the pointer's reach.
+    PointerReach reach;
+    for (const DisplayMonitor& m : seen) {
+        reach.push_back(m.Monitor);
+    }
+    const Rect selection = NewSelection(dragFrom, dragTo, reach);
     if (shots.Desktop && !IsEmpty(selection)) {
         shots.Region = Intersect(selection, cover);
         shots.Preset = BoundsOf(PlanRectCopy(layout, selection));

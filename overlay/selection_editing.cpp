@@ -17,6 +17,13 @@ int32_t FloorHalf(int32_t value) {
     return value >= 0 ? value / 2 : -((-value + 1) / 2);
 }
 
+bool OnSomeMonitor(const PointerReach& reach, Point p) {
+    return std::any_of(reach.begin(), reach.end(), [p](const Rect& monitor) {
+        return monitor.left <= p.x && p.x < monitor.right && monitor.top <= p.y &&
+               p.y < monitor.bottom;
+    });
+}
+
 }  // namespace
 
 int32_t HitTest(const Rect& selection, Point p) {
@@ -70,12 +77,35 @@ int32_t HitTest(const Rect& selection, Point p) {
     return HIT_NONE;
 }
 
-Rect NewSelection(Point anchor, Point pointer) {
-    return Rect{std::min(anchor.x, pointer.x), std::min(anchor.y, pointer.y),
-                std::max(anchor.x, pointer.x), std::max(anchor.y, pointer.y)};
+PointerReach MonitorsInClient(const std::vector<Rect>& monitors, const Rect& desktop) {
+    PointerReach reach;
+    reach.reserve(monitors.size());
+    for (const Rect& monitor : monitors) {
+        reach.push_back(Offset(monitor, -desktop.left, -desktop.top));
+    }
+    return reach;
 }
 
-Rect DragSelection(const Rect& selection, int32_t dragKind, Point pointer) {
+int32_t RightEdgeAt(const PointerReach& reach, Point p) {
+    const bool onAMonitor = OnSomeMonitor(reach, p);
+    return onAMonitor && !OnSomeMonitor(reach, Point{p.x + 1, p.y}) ? p.x + 1 : p.x;
+}
+
+int32_t BottomEdgeAt(const PointerReach& reach, Point p) {
+    const bool onAMonitor = OnSomeMonitor(reach, p);
+    return onAMonitor && !OnSomeMonitor(reach, Point{p.x, p.y + 1}) ? p.y + 1 : p.y;
+}
+
+Rect NewSelection(Point anchor, Point pointer, const PointerReach& reach) {
+    // Each far edge from the point that lies farther out, on the pointer when they are level.
+    const Point right = anchor.x > pointer.x ? anchor : pointer;
+    const Point bottom = anchor.y > pointer.y ? anchor : pointer;
+    return Rect{std::min(anchor.x, pointer.x), std::min(anchor.y, pointer.y),
+                RightEdgeAt(reach, right), BottomEdgeAt(reach, bottom)};
+}
+
+Rect DragSelection(const Rect& selection, int32_t dragKind, Point pointer,
+                   const PointerReach& reach) {
     const Rect& s = selection;
     Rect moved = selection;
     const bool movesLeft =
@@ -93,10 +123,10 @@ Rect DragSelection(const Rect& selection, int32_t dragKind, Point pointer) {
         moved.top = std::min(pointer.y, s.bottom - MIN_DRAGGED_SPAN);
     }
     if (movesRight) {
-        moved.right = std::max(pointer.x, s.left + MIN_DRAGGED_SPAN);
+        moved.right = std::max(RightEdgeAt(reach, pointer), s.left + MIN_DRAGGED_SPAN);
     }
     if (movesBottom) {
-        moved.bottom = std::max(pointer.y, s.top + MIN_DRAGGED_SPAN);
+        moved.bottom = std::max(BottomEdgeAt(reach, pointer), s.top + MIN_DRAGGED_SPAN);
     }
     return moved;
 }
@@ -162,12 +192,34 @@ RepaintBand SelectionRepaintBand(const Rect& before, const Rect& after) {
     return band;
 }
 
-Rect MouseReach(const Rect& client) {
-    return Rect{client.left, client.top, client.right - 1, client.bottom - 1};
+std::vector<Rect> RepaintParts(const RepaintBand& band) {
+    std::vector<Rect> parts;
+    if (!band.Repaint || IsEmpty(band.Clip)) {
+        return parts;
+    }
+    const Rect inside = band.ExcludeInside ? Intersect(band.Clip, band.Inside) : Rect{};
+    if (IsEmpty(inside)) {
+        parts.push_back(band.Clip);
+        return parts;
+    }
+    const Rect& c = band.Clip;
+    const Rect candidates[] = {
+        {c.left, c.top, c.right, inside.top},                // above, the whole width
+        {c.left, inside.bottom, c.right, c.bottom},          // below, the whole width
+        {c.left, inside.top, inside.left, inside.bottom},    // left, beside the inside
+        {inside.right, inside.top, c.right, inside.bottom},  // right, beside the inside
+    };
+    for (const Rect& part : candidates) {
+        if (!IsEmpty(part)) {
+            parts.push_back(part);
+        }
+    }
+    return parts;
 }
 
 Rect ArrowKeySelection(const Rect& selection, ArrowKey key, bool shift, bool control,
-                       const Rect& reach) {
+                       const Rect& client) {
+    const Rect& reach = client;
     if (IsEmpty(selection)) {
         return selection;
     }

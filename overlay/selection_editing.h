@@ -5,6 +5,7 @@
 // Everything is in the overlay's client coordinates.
 
 #include <cstdint>
+#include <vector>
 
 #include "capture/rect.h"
 
@@ -35,13 +36,30 @@ enum class CursorKind { Cross, SizeNS, SizeWE, SizeNWSE, SizeNESW };
 // The edge or corner of selection that a press at p grabs; HIT_NONE for an empty selection.
 int32_t HitTest(const Rect& selection, Point p);
 
-// A new selection spanning anchor and pointer in either direction; the larger coordinate's
-// column and row stay outside it (right and bottom are exclusive).
-Rect NewSelection(Point anchor, Point pointer);
+// Where the pointer can stand: the monitors, in the overlay's client coordinates. The pointer
+// goes no further than a monitor's last column or row, so a right or bottom edge at the pointer
+// (exclusive, as every edge) could never take that column or row in.
+using PointerReach = std::vector<Rect>;
+
+// The monitors moved from virtual-screen into client coordinates, whose origin is the top-left
+// of the desktop's bounding box.
+PointerReach MonitorsInClient(const std::vector<Rect>& monitors, const Rect& desktop);
+
+// The right edge that a pointer at p gives: p.x, so that the pointer's own column stays out,
+// but past it where p stands on the last column it can reach in its row (no monitor goes on to
+// the right of it there). The bottom edge likewise, by rows in the pointer's column.
+int32_t RightEdgeAt(const PointerReach& reach, Point p);
+int32_t BottomEdgeAt(const PointerReach& reach, Point p);
+
+// A new selection spanning anchor and pointer in either direction; the column and row of the
+// point farther right and down stay outside it, unless it stands on the last one it can reach.
+Rect NewSelection(Point anchor, Point pointer, const PointerReach& reach);
 
 // The selection after the grabbed edges follow the pointer, each kept MIN_DRAGGED_SPAN pixels
-// from the opposite edge. HIT_NONE (or an unknown code) leaves the selection as it is.
-Rect DragSelection(const Rect& selection, int32_t dragKind, Point pointer);
+// from the opposite edge; a right or bottom edge as RightEdgeAt and BottomEdgeAt put it.
+// HIT_NONE (or an unknown code) leaves the selection as it is.
+Rect DragSelection(const Rect& selection, int32_t dragKind, Point pointer,
+                   const PointerReach& reach);
 
 CursorKind CursorForHit(int32_t hitCode);
 
@@ -67,6 +85,10 @@ struct RepaintBand {
 
 RepaintBand SelectionRepaintBand(const Rect& before, const Rect& after);
 
+// The band as rectangles that do not overlap and cover exactly Clip less Inside (at most four:
+// above, below, left of and right of Inside), so that only they are painted.
+std::vector<Rect> RepaintParts(const RepaintBand& band);
+
 // The arrow keys. Alone or with Shift an arrow moves the whole selection; with Ctrl it moves the
 // right edge (left and right arrows) or the bottom edge (up and down arrows), so the selection
 // shrinks or grows from its top-left corner. Shift makes the step ten pixels instead of one.
@@ -74,15 +96,12 @@ enum class ArrowKey { Left, Up, Right, Down };
 constexpr int32_t ARROW_STEP = 1;
 constexpr int32_t ARROW_STEP_WITH_SHIFT = 10;
 
-// The points the pointer may take in a client area: a selection made with the mouse has its
-// edges there, the rightmost column and the bottom row staying outside it.
-Rect MouseReach(const Rect& client);
-
-// The selection after an arrow key. It stays inside reach (a step is cut short at its edge)
-// and never becomes empty: a moved right or bottom edge stops one pixel past the left or top
-// one. An empty selection stays as it is: there is nothing to move yet.
+// The selection after an arrow key. It stays inside the client area (a step is cut short at
+// its edge), whose right and bottom edges a selection may reach, as a drag to the last column
+// or row does; it never becomes empty: a moved right or bottom edge stops one pixel past the
+// left or top one. An empty selection stays as it is: there is nothing to move yet.
 Rect ArrowKeySelection(const Rect& selection, ArrowKey key, bool shift, bool control,
-                       const Rect& reach);
+                       const Rect& client);
 
 // The size readout's plate: text of textWidth x textHeight with READOUT_PADDING round it, kept
 // clear of the frame by the guide text's margins. It stands below the selection, its left edge

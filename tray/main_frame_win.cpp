@@ -139,6 +139,8 @@ void CMainFrame::StartStartEventThread() {
 
 void CMainFrame::OnDestroy() {
     ShutDown();
+    // Its window goes before the frame's, reporting an opening still under way as cancelled.
+    Cover.reset();
 }
 
 void CMainFrame::OnEndSession(bool ending) {

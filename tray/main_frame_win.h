@@ -24,6 +24,7 @@
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "framework/window_win.h"
+#include "overlay/desktop_cover_wnd_win.h"
 #include "overlay/region_choice_win.h"
 #include "tray/clipboard_choice.h"
 #include "tray/notice_throttle.h"
@@ -57,6 +58,8 @@ class CMainFrame : public fw::FrameWindow, public ShotEngine {
     CLSID JpegEncoderClsid{};
     // Where the open region overlay leaves its choice; null while no overlay is open.
     std::shared_ptr<RegionChoiceSlot> OpenCoverSlot;
+    // The region overlay, made at its first opening and kept, hidden, between openings.
+    std::unique_ptr<CDesktopCoverWnd> Cover;
     // Opens the region overlay in this mode (COVER_MODE_...) over the frozen desktop, with the
     // initial selection in virtual-screen coordinates (tray/region_chosen_win.cpp).
     void OpenRegionOverlay(int32_t mode, const Rect& initialRect);

@@ -52,11 +52,14 @@ ImagePtr CutRegion(const CBMDC& frozen, const Rect& region) {
 }  // namespace
 
 void CMainFrame::OpenRegionOverlay(int32_t mode, const Rect& initialRect) {
+    // One overlay for the frame's life: its window and its frozen picture's memory are kept
+    // from one opening to the next.
+    if (!Cover) {
+        Cover = std::make_unique<CDesktopCoverWnd>(Handle());
+    }
     OpenCoverSlot = std::make_shared<RegionChoiceSlot>(mode);
-    // The overlay owns itself once created; it reports the region with WM_REGION_CHOSEN, which
-    // may come before Open returns when the window fails on its way up.
-    auto* cover = new CDesktopCoverWnd(Handle(), OpenCoverSlot, initialRect);
-    const bool opened = cover->Open();
+    // It reports the region with WM_REGION_CHOSEN when it closes.
+    const bool opened = Cover->Open(OpenCoverSlot, initialRect);
     CoverWindowOpen = opened && OpenCoverSlot ? 1 : 0;
     if (CoverWindowOpen == 0) {
         OpenCoverSlot.reset();

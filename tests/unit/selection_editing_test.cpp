@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "overlay/selection_editing.h"
 
@@ -18,6 +21,8 @@ struct HitCase {
 };
 
 const Rect SEL{100, 200, 300, 400};
+// Monitors that reach far beyond every point the drag tests use: no edge meets their far end.
+const PointerReach WIDE{{-1000, -1000, 5000, 5000}};
 const Rect THIN{100, 200, 104, 400};   // 4 pixels wide: both side edges can be near
 const Rect SHORT{100, 200, 300, 204};  // 4 pixels tall: both top and bottom can be near
 
@@ -119,7 +124,7 @@ TEST(SelectionDrag, GrabbedEdgesFollowThePointerAndStopTwoPixelsShort) {
         {HIT_NONE, {0, 0}, SEL},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DragSelection(SEL, c.kind, c.p), c.expected)
+        EXPECT_EQ(DragSelection(SEL, c.kind, c.p, WIDE), c.expected)
             << "kind " << c.kind << " to (" << c.p.x << ", " << c.p.y << ")";
     }
 }
@@ -128,7 +133,7 @@ TEST(SelectionDrag, MovedSidesKeepTheirSpanAndOthersStay) {
     for (int32_t kind = HIT_TOP_LEFT; kind <= HIT_LEFT; ++kind) {
         for (int32_t x = 0; x <= 420; x += 7) {
             for (int32_t y = 100; y <= 520; y += 7) {
-                const Rect moved = DragSelection(SEL, kind, Point{x, y});
+                const Rect moved = DragSelection(SEL, kind, Point{x, y}, WIDE);
                 const bool horizontal = moved.left != SEL.left || moved.right != SEL.right;
                 const bool vertical = moved.top != SEL.top || moved.bottom != SEL.bottom;
                 if (horizontal) {
@@ -166,11 +171,104 @@ TEST(SelectionDrag, ANewSelectionIsTheSameInEveryDirection) {
         {{7, 9}, {7, 30}, {7, 9, 7, 30}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(NewSelection(c.a, c.b), c.expected);
-        EXPECT_EQ(NewSelection(c.b, c.a), c.expected) << "the reverse drag";
+        EXPECT_EQ(NewSelection(c.a, c.b, WIDE), c.expected);
+        EXPECT_EQ(NewSelection(c.b, c.a, WIDE), c.expected) << "the reverse drag";
     }
-    EXPECT_TRUE(IsEmpty(NewSelection({7, 9}, {7, 9}))) << "a click alone selects nothing";
-    EXPECT_TRUE(IsEmpty(NewSelection({7, 9}, {7, 30}))) << "a vertical line selects nothing";
+    EXPECT_TRUE(IsEmpty(NewSelection({7, 9}, {7, 9}, WIDE))) << "a click alone selects nothing";
+    EXPECT_TRUE(IsEmpty(NewSelection({7, 9}, {7, 30}, WIDE))) << "a vertical line selects nothing";
+}
+
+namespace {
+
+// One screen of 1280 x 800.
+const PointerReach SCREEN{{0, 0, 1280, 800}};
+// A monitor of 1920 x 1080 and a taller one right of it: the first one's bottom row lies inside
+// the desktop, and its right column has the second monitor beyond it.
+const PointerReach BESIDE_TALLER{{0, 0, 1920, 1080}, {1920, 0, 3840, 2160}};
+
+}  // namespace
+
+TEST(SelectionEdges, TheLastColumnAndRowThePointerCanReachAreTakenIn) {
+    struct Case {
+        const char* why;
+        const PointerReach* reach;
+        Point p;
+        int32_t right;
+        int32_t bottom;
+    };
+    const Case cases[] = {
+        {"the bottom-right pixel", &SCREEN, {1279, 799}, 1280, 800},
+        {"one short of it: the pointer's column and row stay out", &SCREEN, {1278, 798}, 1278, 798},
+        {"the last column, mid-height", &SCREEN, {1279, 400}, 1280, 400},
+        {"the last row, mid-width", &SCREEN, {640, 799}, 640, 800},
+        {"the top-left pixel", &SCREEN, {0, 0}, 0, 0},
+        {"the first monitor's last column goes on into the second",
+         &BESIDE_TALLER,
+         {1919, 500},
+         1919,
+         500},
+        {"the first monitor's bottom row, inside the desktop",
+         &BESIDE_TALLER,
+         {100, 1079},
+         100,
+         1080},
+        {"the first monitor's bottom-right pixel", &BESIDE_TALLER, {1919, 1079}, 1919, 1080},
+        {"the second monitor at the height where the first ends",
+         &BESIDE_TALLER,
+         {2000, 1079},
+         2000,
+         1079},
+        {"the desktop's bottom-right pixel", &BESIDE_TALLER, {3839, 2159}, 3840, 2160},
+        {"one short of the second monitor's far corner", &BESIDE_TALLER, {3838, 2158}, 3838, 2158},
+        {"a point on no monitor keeps the rule", &BESIDE_TALLER, {100, 1500}, 100, 1500},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RightEdgeAt(*c.reach, c.p), c.right) << c.why;
+        EXPECT_EQ(BottomEdgeAt(*c.reach, c.p), c.bottom) << c.why;
+    }
+}
+
+TEST(SelectionEdges, MonitorsLeftOfAndAboveTheOriginInClientCoordinates) {
+    // A monitor left of the primary and higher up: the desktop starts at (-1280, -200).
+    const std::vector<Rect> monitors{{-1280, -200, 0, 824}, {0, 0, 1920, 1080}};
+    const Rect desktop{-1280, -200, 1920, 1080};
+    const PointerReach reach = MonitorsInClient(monitors, desktop);
+    ASSERT_EQ(reach, (PointerReach{{0, 0, 1280, 1024}, {1280, 200, 3200, 1280}}));
+    // The left monitor's bottom row is inside the desktop; its right column goes on into the
+    // primary wherever that one stands beside it.
+    EXPECT_EQ(BottomEdgeAt(reach, {600, 1023}), 1024);
+    EXPECT_EQ(RightEdgeAt(reach, {1279, 100}), 1280) << "above the primary: the last column";
+    EXPECT_EQ(RightEdgeAt(reach, {1279, 500}), 1279) << "beside the primary";
+    EXPECT_EQ(RightEdgeAt(reach, {3199, 1279}), 3200);
+    EXPECT_EQ(BottomEdgeAt(reach, {3199, 1279}), 1280);
+}
+
+TEST(SelectionEdges, DragsToTheLastPixelTakeItInAndOneShortDoNot) {
+    struct Case {
+        const char* why;
+        Point from;
+        Point to;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"to the bottom-right pixel", {100, 100}, {1279, 799}, {100, 100, 1280, 800}},
+        {"to one short of it", {100, 100}, {1278, 798}, {100, 100, 1278, 798}},
+        {"the whole screen, corner to corner", {0, 0}, {1279, 799}, {0, 0, 1280, 800}},
+        {"down the last column", {1279, 100}, {1279, 300}, {1279, 100, 1280, 300}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NewSelection(c.from, c.to, SCREEN), c.expected) << c.why;
+        EXPECT_EQ(NewSelection(c.to, c.from, SCREEN), c.expected) << c.why << ", the other way";
+    }
+    // A grabbed corner or edge dragged out to the last pixel, and one short of it.
+    const Rect s{100, 100, 400, 300};
+    EXPECT_EQ(DragSelection(s, HIT_BOTTOM_RIGHT, {1279, 799}, SCREEN), (Rect{100, 100, 1280, 800}));
+    EXPECT_EQ(DragSelection(s, HIT_BOTTOM_RIGHT, {1278, 798}, SCREEN), (Rect{100, 100, 1278, 798}));
+    EXPECT_EQ(DragSelection(s, HIT_RIGHT, {1279, 5}, SCREEN), (Rect{100, 100, 1280, 300}));
+    EXPECT_EQ(DragSelection(s, HIT_BOTTOM, {5, 799}, SCREEN), (Rect{100, 100, 400, 800}));
+    EXPECT_EQ(DragSelection(s, HIT_TOP_RIGHT, {1279, 0}, SCREEN), (Rect{100, 0, 1280, 300}))
+        << "the top edge takes the first row in as it always did";
+    EXPECT_EQ(DragSelection(s, HIT_BOTTOM_LEFT, {0, 799}, SCREEN), (Rect{0, 100, 400, 800}));
 }
 
 TEST(SelectionCursor, EachHitCodeHasItsCursor) {
@@ -262,6 +360,36 @@ TEST(SelectionRepaint, BandCoversEveryPixelWhoseFrameOrTextChanges) {
     }
 }
 
+TEST(SelectionRepaint, PartsCoverTheBandLessItsInsideOnce) {
+    const RepaintBand bands[] = {
+        SelectionRepaintBand(SEL, {100, 200, 310, 420}),
+        SelectionRepaintBand({0, 0, 10, 10}, {100, 100, 110, 110}),
+        SelectionRepaintBand(SEL, {298, 200, 400, 400}),
+        SelectionRepaintBand(Rect{}, SEL),
+        {true, {0, 0, 50, 40}, true, {0, 0, 50, 40}},     // nothing left to paint
+        {true, {0, 0, 50, 40}, true, {-10, 5, 20, 60}},   // an inside that reaches out
+        {true, {0, 0, 50, 40}, false, {10, 10, 20, 20}},  // an inside not to be left out
+    };
+    for (const RepaintBand& band : bands) {
+        const std::vector<Rect> parts = RepaintParts(band);
+        const std::string which = ::testing::PrintToString(band.Clip);
+        for (const Rect& part : parts) {
+            EXPECT_FALSE(IsEmpty(part)) << which;
+        }
+        for (int32_t y = band.Clip.top - 2; y < band.Clip.bottom + 2; ++y) {
+            for (int32_t x = band.Clip.left - 2; x < band.Clip.right + 2; ++x) {
+                const bool wanted = Contains(band.Clip, x, y) &&
+                                    !(band.ExcludeInside && Contains(band.Inside, x, y));
+                const auto covering = std::count_if(
+                    parts.begin(), parts.end(), [&](const Rect& r) { return Contains(r, x, y); });
+                ASSERT_EQ(covering, wanted ? 1 : 0)
+                    << "pixel (" << x << ", " << y << ") of the band " << which;
+            }
+        }
+    }
+    EXPECT_TRUE(RepaintParts(SelectionRepaintBand(SEL, SEL)).empty()) << "no band, no parts";
+}
+
 TEST(SelectionLayout, FrameExclusionAndTextOrigin) {
     EXPECT_EQ(FrameRectangle(SEL), (Rect{100, 200, 301, 401}));
     EXPECT_EQ(GuideTextExclusion(SEL), (Rect{84, 184, 317, 417}));
@@ -286,9 +414,9 @@ TEST(SelectionLayout, FrameExclusionAndTextOrigin) {
 
 namespace {
 
-// The overlay of a 1280 x 800 desktop: the pointer reaches columns 0 to 1279 and rows 0 to 799.
+// The overlay of a 1280 x 800 desktop: a selection's right and bottom edges reach 1280 and 800,
+// past the last column and row, as a drag to the last pixel puts them.
 const Rect CLIENT{0, 0, 1280, 800};
-const Rect REACH{0, 0, 1279, 799};
 
 struct ArrowCase {
     const char* why;
@@ -301,7 +429,7 @@ struct ArrowCase {
 
 }  // namespace
 
-TEST(SelectionArrowKeys, MoveOrResizeByOneOrTenInsideTheReachAndNeverEmpty) {
+TEST(SelectionArrowKeys, MoveOrResizeByOneOrTenInsideTheClientAreaAndNeverEmpty) {
     using enum ArrowKey;
     const ArrowCase cases[] = {
         {"left moves by one", SEL, Left, false, false, {99, 200, 299, 400}},
@@ -320,42 +448,54 @@ TEST(SelectionArrowKeys, MoveOrResizeByOneOrTenInsideTheReachAndNeverEmpty) {
         {"ctrl+shift+right widens by ten", SEL, Right, true, true, {100, 200, 310, 400}},
         {"ctrl+shift+up shortens by ten", SEL, Up, true, true, {100, 200, 300, 390}},
         {"ctrl+shift+down lengthens by ten", SEL, Down, true, true, {100, 200, 300, 410}},
-        // At the edges of the reach a step goes only as far as the edge, then no further.
+        // At the edges of the client area a step goes only as far as the edge, no further.
         {"left at the left edge stays", {0, 10, 50, 60}, Left, false, false, {0, 10, 50, 60}},
         {"shift+left 4 from the edge goes 4", {4, 10, 54, 60}, Left, true, false, {0, 10, 50, 60}},
         {"up at the top edge stays", {10, 0, 60, 50}, Up, false, false, {10, 0, 60, 50}},
         {"shift+up 3 from the top goes 3", {10, 3, 60, 53}, Up, true, false, {10, 0, 60, 50}},
-        {"right at the reach stays",
+        {"right onto the last column",
          {1200, 10, 1279, 60},
          Right,
          false,
          false,
-         {1200, 10, 1279, 60}},
-        {"shift+right 5 from the reach goes 5",
-         {1200, 10, 1274, 60},
+         {1201, 10, 1280, 60}},
+        {"right with the last column in stays",
+         {1200, 10, 1280, 60},
+         Right,
+         false,
+         false,
+         {1200, 10, 1280, 60}},
+        {"shift+right 5 from the edge goes 5",
+         {1200, 10, 1275, 60},
          Right,
          true,
          false,
-         {1205, 10, 1279, 60}},
-        {"shift+down 2 from the reach goes 2",
-         {10, 700, 60, 797},
+         {1205, 10, 1280, 60}},
+        {"shift+down 2 from the edge goes 2",
+         {10, 700, 60, 798},
          Down,
          true,
          false,
-         {10, 702, 60, 799}},
-        {"ctrl+right stops at the reach",
+         {10, 702, 60, 800}},
+        {"ctrl+right takes the last column in",
          {1200, 10, 1279, 60},
          Right,
          false,
          true,
-         {1200, 10, 1279, 60}},
-        {"ctrl+shift+down stops at the reach",
+         {1200, 10, 1280, 60}},
+        {"ctrl+right stops past the last column",
+         {1200, 10, 1280, 60},
+         Right,
+         false,
+         true,
+         {1200, 10, 1280, 60}},
+        {"ctrl+shift+down stops past the last row",
          {10, 700, 60, 795},
          Down,
          true,
          true,
-         {10, 700, 60, 799}},
-        {"the whole width stays put", {0, 10, 1279, 60}, Right, true, false, {0, 10, 1279, 60}},
+         {10, 700, 60, 800}},
+        {"the whole width stays put", {0, 10, 1280, 60}, Right, true, false, {0, 10, 1280, 60}},
         // Shrinking stops at one pixel: the selection never becomes empty.
         {"ctrl+left on one column stays",
          {100, 200, 101, 400},
@@ -391,21 +531,16 @@ TEST(SelectionArrowKeys, MoveOrResizeByOneOrTenInsideTheReachAndNeverEmpty) {
     };
     for (const ArrowCase& c : cases) {
         SCOPED_TRACE(c.why);
-        const Rect after = ArrowKeySelection(c.selection, c.key, c.shift, c.control, REACH);
+        const Rect after = ArrowKeySelection(c.selection, c.key, c.shift, c.control, CLIENT);
         EXPECT_EQ(after, c.expected);
         if (!IsEmpty(c.selection)) {
             EXPECT_FALSE(IsEmpty(after));
-            EXPECT_GE(after.left, REACH.left);
-            EXPECT_GE(after.top, REACH.top);
-            EXPECT_LE(after.right, REACH.right);
-            EXPECT_LE(after.bottom, REACH.bottom);
+            EXPECT_GE(after.left, CLIENT.left);
+            EXPECT_GE(after.top, CLIENT.top);
+            EXPECT_LE(after.right, CLIENT.right);
+            EXPECT_LE(after.bottom, CLIENT.bottom);
         }
     }
-}
-
-TEST(SelectionArrowKeys, ReachIsWhereThePointerCanBe) {
-    EXPECT_EQ(MouseReach(CLIENT), REACH);
-    EXPECT_EQ(MouseReach(Rect{-1920, 0, 1280, 1080}), (Rect{-1920, 0, 1279, 1079}));
 }
 
 TEST(SizeReadout, StandsBelowTheSelectionElseAboveElseInsideAndStaysOnScreen) {

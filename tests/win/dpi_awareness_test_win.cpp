@@ -37,7 +37,6 @@ using namespace engine_test;
 const HANDLE PER_MONITOR_AWARE_V2 = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4));
 const HANDLE PER_MONITOR_AWARE = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3));
 constexpr char SET_CONTEXT[] = "SetThreadDpiAwarenessContext";
-constexpr wchar_t COVER_CLASS[] = L"MireloDesktopCover";
 constexpr wchar_t OWNER_CLASS[] = L"MireloDpiTestOwner";
 
 using SetContextFunction = HANDLE(WINAPI*)(HANDLE);
@@ -326,9 +325,10 @@ TEST_F(DpiAwarenessTest, TheOverlayFreezesAndStandsPerMonitorAwareWhereItCanAndA
     for (const SystemCase& c : SYSTEMS) {
         pretended = c.system;
         enumerations.store(0);
-        auto* overlay = new CDesktopCoverWnd(
-            owner.Handle(), std::make_shared<RegionChoiceSlot>(COVER_MODE_SHOOT), Rect{});
-        ASSERT_TRUE(overlay->Open()) << c.name;
+        // Made anew for each system: the window takes its awareness when it is made.
+        CDesktopCoverWnd overlay(owner.Handle());
+        ASSERT_TRUE(overlay.Open(std::make_shared<RegionChoiceSlot>(COVER_MODE_SHOOT), Rect{}))
+            << c.name;
         EXPECT_EQ(fw::ThreadDpiAwareness(), fw::DpiAwareness::SystemAware)
             << c.name << ": the UI thread is system aware again after the opening";
         EXPECT_GT(enumerations.load(), 0) << c.name;
@@ -336,7 +336,7 @@ TEST_F(DpiAwarenessTest, TheOverlayFreezesAndStandsPerMonitorAwareWhereItCanAndA
             c.entered ? fw::DpiAwareness::PerMonitorAware : fw::DpiAwareness::SystemAware;
         EXPECT_EQ(lastEnumerationAwareness.load(), static_cast<int>(expected))
             << c.name << ": the frozen picture";
-        HWND window = ::FindWindowW(COVER_CLASS, nullptr);
+        HWND window = overlay.Handle();
         ASSERT_NE(window, nullptr) << c.name;
         EXPECT_EQ(WindowAwareness(window), expected) << c.name;
         RECT placed{};
@@ -345,7 +345,6 @@ TEST_F(DpiAwarenessTest, TheOverlayFreezesAndStandsPerMonitorAwareWhereItCanAndA
         EXPECT_EQ(placed.top, ::GetSystemMetrics(SM_YVIRTUALSCREEN)) << c.name;
         EXPECT_EQ(placed.right - placed.left, ::GetSystemMetrics(SM_CXVIRTUALSCREEN)) << c.name;
         EXPECT_EQ(placed.bottom - placed.top, ::GetSystemMetrics(SM_CYVIRTUALSCREEN)) << c.name;
-        ::DestroyWindow(window);
     }
 }
 
@@ -354,10 +353,9 @@ TEST_F(DpiAwarenessTest, TheOverlayFreezesAndStandsPerMonitorAwareWhereItCanAndA
 TEST_F(DpiAwarenessTest, TheOverlayCoversTheWholeDesktopAgainWhenItsDpiChanges) {
     Owner owner;
     ASSERT_TRUE(owner.Create());
-    auto* overlay = new CDesktopCoverWnd(
-        owner.Handle(), std::make_shared<RegionChoiceSlot>(COVER_MODE_SHOOT), Rect{});
-    ASSERT_TRUE(overlay->Open());
-    HWND window = ::FindWindowW(COVER_CLASS, nullptr);
+    CDesktopCoverWnd overlay(owner.Handle());
+    ASSERT_TRUE(overlay.Open(std::make_shared<RegionChoiceSlot>(COVER_MODE_SHOOT), Rect{}));
+    HWND window = overlay.Handle();
     ASSERT_NE(window, nullptr);
     RECT suggested{10, 20, 310, 220};
     ::SetWindowPos(window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
@@ -370,7 +368,6 @@ TEST_F(DpiAwarenessTest, TheOverlayCoversTheWholeDesktopAgainWhenItsDpiChanges) 
     EXPECT_EQ(placed.top, ::GetSystemMetrics(SM_YVIRTUALSCREEN));
     EXPECT_EQ(placed.right - placed.left, ::GetSystemMetrics(SM_CXVIRTUALSCREEN));
     EXPECT_EQ(placed.bottom - placed.top, ::GetSystemMetrics(SM_CYVIRTUALSCREEN));
-    ::DestroyWindow(window);
 }
 
 }  // namespace

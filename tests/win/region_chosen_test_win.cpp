@@ -5,26 +5,30 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/mirelo_app_win.h"
 #include "app/settings.h"
 #include "capture/rect_win.h"
+#include "framework/gdi_scope_win.h"
 #include "framework/gdiplus_win.h"
 #include "framework/window_win.h"
 #include "overlay/desktop_cover_wnd_win.h"
 #include "overlay/region_choice_win.h"
 #include "tray/main_frame_win.h"
 #include "tray/messages.h"
+#include "tests/win/test_images_win.h"
 
 namespace {
 
 namespace names = settings_names;
 
-constexpr wchar_t COVER_CLASS[] = L"MireloDesktopCover";
 constexpr wchar_t RECORDER_CLASS[] = L"MireloChoiceRecorder";
 constexpr wchar_t OTHER_CLASS[] = L"MireloFocusThief";
+constexpr wchar_t PICTURE_CLASS[] = L"MireloPictureUnderTheOverlay";
 constexpr int PUMP_ROUNDS = 500;
 constexpr DWORD PUMP_PAUSE_MS = 10;
 
@@ -107,34 +111,161 @@ LPARAM At(int x, int y) {
     return MAKELPARAM(x, y);
 }
 
+// A topmost window that shows a picture of its own at a place of the screen, for the overlay
+// to freeze.
+class PictureWindow : public fw::Window {
+  public:
+    // `pixel` gives blue, green and red of each point of a width x height picture.
+    template <class Pixel>
+    bool Show(const Rect& place, Pixel pixel) {
+        picture_ = std::make_unique<CBMDC>();
+        if (!picture_->Create(Width(place), Height(place))) {
+            return false;
+        }
+        ::GdiFlush();
+        uint8_t* bits = picture_->Bits();
+        const ptrdiff_t stride = picture_->Rows().Stride;
+        for (int y = 0; y < Height(place); ++y) {
+            for (int x = 0; x < Width(place); ++x) {
+                const COLORREF bgr = pixel(x, y);
+                uint8_t* at = bits + y * stride + 4 * x;
+                at[0] = GetBValue(bgr);
+                at[1] = GetGValue(bgr);
+                at[2] = GetRValue(bgr);
+            }
+        }
+        if (Handle() == nullptr) {
+            RegisterWindowClass(PICTURE_CLASS, 0, nullptr, nullptr, nullptr);
+            if (!CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, PICTURE_CLASS, L"",
+                          WS_POPUP, place.left, place.top, Width(place), Height(place), nullptr,
+                          nullptr)) {
+                return false;
+            }
+        }
+        ::SetWindowPos(Handle(), HWND_TOPMOST, place.left, place.top, Width(place), Height(place),
+                       SWP_SHOWWINDOW | SWP_NOACTIVATE);
+        ::InvalidateRect(Handle(), nullptr, FALSE);
+        ::UpdateWindow(Handle());
+        return true;
+    }
+    ~PictureWindow() override {
+        if (Handle() != nullptr) {
+            ::DestroyWindow(Handle());
+        }
+    }
+
+  protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_PAINT) {
+            fw::PaintDc paint(Handle());
+            if (picture_) {
+                ::BitBlt(paint.Get(), 0, 0, picture_->Width, picture_->Height, picture_->MemoryDC,
+                         0, 0, SRCCOPY);
+            }
+            return 0;
+        }
+        return Default(message, wParam, lParam);
+    }
+
+  private:
+    std::unique_ptr<CBMDC> picture_;
+};
+
+// What the screen shows in a rectangle (virtual-screen coordinates): blue, green, red.
+test_images::BgrPixels ScreenPixels(const Rect& r) {
+    CBMDC copy;
+    if (!copy.Create(Width(r), Height(r))) {
+        return {};
+    }
+    {
+        fw::ClientDc screen(nullptr);
+        ::BitBlt(copy.MemoryDC, 0, 0, Width(r), Height(r), screen.Get(), r.left, r.top, SRCCOPY);
+    }
+    return test_images::PixelsOf(copy);
+}
+
+// The pixels as GDI+ leaves them under a fill of mid-grey at half opacity, as the overlay made
+// its darkened picture before.
+test_images::BgrPixels GdiplusDarkened(const test_images::BgrPixels& pixels, int width,
+                                       int height) {
+    CBMDC image;
+    if (!image.Create(width, height)) {
+        return {};
+    }
+    ::GdiFlush();
+    uint8_t* bits = image.Bits();
+    for (int i = 0; i < width * height; ++i) {
+        bits[4 * i] = pixels[3 * i];
+        bits[4 * i + 1] = pixels[3 * i + 1];
+        bits[4 * i + 2] = pixels[3 * i + 2];
+    }
+    Gdiplus::GpGraphics* context = nullptr;
+    gdip::GdipCreateFromHDC(image.MemoryDC, &context);
+    fw::UniqueGdipGraphics graphics(context);
+    Gdiplus::GpSolidFill* fill = nullptr;
+    gdip::GdipCreateSolidFill(0x80808080, &fill);
+    fw::UniqueGdipSolidFill brush(fill);
+    if (!graphics || !brush) {
+        return {};
+    }
+    gdip::GdipFillRectangleI(graphics.get(), brush.get(), 0, 0, width, height);
+    graphics.reset();
+    return test_images::PixelsOf(image);
+}
+
+// The largest difference of one channel between two pictures of the same size; -1 when the
+// sizes differ.
+int LargestDifference(const test_images::BgrPixels& a, const test_images::BgrPixels& b) {
+    if (a.size() != b.size() || a.empty()) {
+        return -1;
+    }
+    int largest = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        largest = std::max(largest, std::abs(int{a[i]} - int{b[i]}));
+    }
+    return largest;
+}
+
+// One colour all over, as ScreenPixels gives it.
+test_images::BgrPixels Plain(COLORREF colour, const Rect& r) {
+    test_images::BgrPixels pixels;
+    for (int i = 0; i < Width(r) * Height(r); ++i) {
+        pixels.insert(pixels.end(), {GetBValue(colour), GetGValue(colour), GetRValue(colour)});
+    }
+    return pixels;
+}
+
+// The colour half and half with mid-grey, as the overlay shows it.
+COLORREF Darkened(COLORREF colour) {
+    return RGB((GetRValue(colour) + 128) / 2, (GetGValue(colour) + 128) / 2,
+               (GetBValue(colour) + 128) / 2);
+}
+
 class OverlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Gdiplus::GdiplusStartupInput input;
         ASSERT_EQ(Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr), Gdiplus::Ok);
         ASSERT_TRUE(recorder.Create());
+        cover = std::make_unique<CDesktopCoverWnd>(recorder.Handle());
         virtualOrigin =
             Point{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN)};
     }
     void TearDown() override {
-        HWND leftOver = ::FindWindowW(COVER_CLASS, nullptr);
-        if (leftOver != nullptr) {
-            ::DestroyWindow(leftOver);
-        }
+        cover.reset();
         recorder.Image.reset();
         Gdiplus::GdiplusShutdown(gdiplusToken);
     }
 
-    // Opens an overlay and lets its first messages (creation, paint) run.
+    // Opens the overlay and lets its first messages (placing, paint) run.
     HWND OpenOverlay(int32_t mode, const Rect& initial) {
         ::GetSystemTimeAsFileTime(&beforeOpen);
         recorder.Slot = std::make_shared<RegionChoiceSlot>(mode);
-        auto* overlay = new CDesktopCoverWnd(recorder.Handle(), recorder.Slot, initial);
-        const bool opened = overlay->Open();
+        const bool opened = cover->Open(recorder.Slot, initial);
         ::GetSystemTimeAsFileTime(&afterOpen);
         EXPECT_TRUE(opened);
         PumpQuietly();
-        return ::FindWindowW(COVER_CLASS, nullptr);
+        return cover->Handle();
     }
 
     bool WaitForReport() {
@@ -142,6 +273,7 @@ class OverlayTest : public ::testing::Test {
     }
 
     ChoiceRecorder recorder;
+    std::unique_ptr<CDesktopCoverWnd> cover;
     ULONG_PTR gdiplusToken = 0;
     Point virtualOrigin;
     FILETIME beforeOpen{};
@@ -170,7 +302,8 @@ TEST_F(OverlayTest, EnterOnThePresetReportsItAsChosen) {
     EXPECT_EQ(recorder.Image->Height, ::GetSystemMetrics(SM_CYVIRTUALSCREEN));
     EXPECT_GE(Ticks(recorder.CaptureTime), Ticks(beforeOpen));
     EXPECT_LE(Ticks(recorder.CaptureTime), Ticks(afterOpen));
-    EXPECT_FALSE(::IsWindow(overlay));
+    EXPECT_FALSE(::IsWindowVisible(overlay));
+    EXPECT_FALSE(cover->IsOpen());
 }
 
 TEST_F(OverlayTest, EscapeReportsNothingButTheMode) {
@@ -187,7 +320,8 @@ TEST_F(OverlayTest, EscapeReportsNothingButTheMode) {
     EXPECT_EQ(recorder.ScreenRect, Rect{});
     EXPECT_EQ(recorder.ImageRect, Rect{});
     EXPECT_EQ(Ticks(recorder.CaptureTime), 0u);
-    EXPECT_FALSE(::IsWindow(overlay));
+    EXPECT_FALSE(::IsWindowVisible(overlay)) << "hidden, kept for the next opening";
+    EXPECT_FALSE(cover->IsOpen());
 }
 
 TEST_F(OverlayTest, EnterWithoutSelectionKeepsTheOverlayOpen) {
@@ -196,7 +330,7 @@ TEST_F(OverlayTest, EnterWithoutSelectionKeepsTheOverlayOpen) {
     ::PostMessageW(overlay, WM_KEYDOWN, VK_RETURN, 0);
     PumpQuietly();
     EXPECT_EQ(recorder.Reports, 0);
-    EXPECT_TRUE(::IsWindow(overlay));
+    EXPECT_TRUE(cover->IsOpen());
     EXPECT_TRUE(::IsWindowVisible(overlay));
 
     // A click alone selects nothing either.
@@ -205,7 +339,7 @@ TEST_F(OverlayTest, EnterWithoutSelectionKeepsTheOverlayOpen) {
     ::PostMessageW(overlay, WM_KEYDOWN, VK_RETURN, 0);
     PumpQuietly();
     EXPECT_EQ(recorder.Reports, 0);
-    EXPECT_TRUE(::IsWindow(overlay));
+    EXPECT_TRUE(cover->IsOpen());
 
     ::PostMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);
     ASSERT_TRUE(WaitForReport());
@@ -287,6 +421,101 @@ TEST_F(OverlayTest, MouseDragsMakeAndResizeTheSelection) {
     }
 }
 
+TEST_F(OverlayTest, ARightClickCancelsAsEscapeDoes) {
+    HWND overlay = OpenOverlay(COVER_MODE_SET_PRESET, Rect{20, 20, 120, 120});
+    ASSERT_NE(overlay, nullptr);
+    // A release whose press the overlay never had (pressed before it opened) changes nothing.
+    ::PostMessageW(overlay, WM_RBUTTONUP, 0, At(50, 50));
+    PumpQuietly();
+    EXPECT_EQ(recorder.Reports, 0);
+    EXPECT_TRUE(cover->IsOpen());
+
+    ::PostMessageW(overlay, WM_RBUTTONDOWN, MK_RBUTTON, At(50, 50));
+    ::PostMessageW(overlay, WM_RBUTTONUP, 0, At(50, 50));
+    ASSERT_TRUE(WaitForReport());
+    PumpQuietly();
+    EXPECT_EQ(recorder.Reports, 1);
+    EXPECT_EQ(recorder.Mode, static_cast<WPARAM>(COVER_MODE_SET_PRESET));
+    EXPECT_EQ(recorder.Chosen, 0) << "a selection there, and still nothing chosen";
+    EXPECT_FALSE(recorder.Image);
+    EXPECT_EQ(recorder.ScreenRect, Rect{});
+    EXPECT_FALSE(::IsWindowVisible(overlay));
+}
+
+TEST_F(OverlayTest, TheDarkenedPictureIsGdiplusFillOverTheSameCapture) {
+    // Every value of every channel, in a place of the screen away from the guide text.
+    const Rect place = Offset(Rect{40, 40, 296, 104}, virtualOrigin.x, virtualOrigin.y);
+    PictureWindow picture;
+    ASSERT_TRUE(
+        picture.Show(place, [](int x, int y) { return RGB((x * 7 + y * 13) & 255, 255 - x, x); }));
+    test_images::BgrPixels shown;
+    ASSERT_TRUE(PumpUntil([&] {
+        shown = ScreenPixels(place);
+        return LargestDifference(shown, ScreenPixels(place)) == 0 && !shown.empty() &&
+               shown[3 * 255] == 255;  // the last column's blue
+    })) << "the picture on the screen";
+    const test_images::BgrPixels expected = GdiplusDarkened(shown, Width(place), Height(place));
+    ASSERT_FALSE(expected.empty());
+    ASSERT_GT(LargestDifference(expected, shown), 60) << "GDI+ darkened the picture";
+
+    HWND overlay = OpenOverlay(COVER_MODE_SHOOT, Rect{});
+    ASSERT_NE(overlay, nullptr);
+    int difference = -1;
+    const bool darkened = PumpUntil([&] {
+        difference = LargestDifference(ScreenPixels(place), expected);
+        return difference >= 0 && difference <= 1;
+    });
+    EXPECT_TRUE(darkened) << "largest difference from GDI+'s fill: " << difference;
+
+    ::PostMessageW(overlay, WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(WaitForReport());
+}
+
+TEST_F(OverlayTest, EachOpeningShowsItsOwnFrozenDesktopInTheSameMemory) {
+    const Rect place = Offset(Rect{60, 50, 260, 150}, virtualOrigin.x, virtualOrigin.y);
+    // Inside the frame that a selection of the place draws on its first column and row.
+    const Rect inside{place.left + 2, place.top + 2, place.right - 2, place.bottom - 2};
+    PictureWindow picture;
+    HBITMAP firstMemory = nullptr;
+    for (const COLORREF colour : {RGB(220, 30, 40), RGB(20, 60, 230)}) {
+        SCOPED_TRACE(colour == RGB(220, 30, 40) ? "red" : "blue");
+        recorder.Reports = 0;
+        ASSERT_TRUE(picture.Show(place, [colour](int, int) { return colour; }));
+        ASSERT_TRUE(PumpUntil([&] { return ScreenPixels(inside) == Plain(colour, inside); }))
+            << "the picture on the screen";
+
+        HWND overlay = OpenOverlay(COVER_MODE_SET_PRESET, place);
+        ASSERT_NE(overlay, nullptr);
+        // From its first paint on, the overlay shows this opening's desktop, never the last's.
+        const test_images::BgrPixels first = ScreenPixels(inside);
+        EXPECT_TRUE(first == Plain(Darkened(colour), inside) || first == Plain(colour, inside))
+            << "the first look at the screen shows neither this picture nor its darkening";
+        EXPECT_TRUE(PumpUntil([&] {
+            return ScreenPixels(inside) == Plain(Darkened(colour), inside);
+        })) << "the darkened picture";
+
+        ::PostMessageW(overlay, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_TRUE(WaitForReport());
+        ASSERT_EQ(recorder.Chosen, 1);
+        ASSERT_TRUE(recorder.Image);
+        const Rect inImage = Offset(inside, -virtualOrigin.x, -virtualOrigin.y);
+        CBMDC cut;
+        ASSERT_TRUE(cut.Create(Width(inImage), Height(inImage)));
+        ::BitBlt(cut.MemoryDC, 0, 0, Width(inImage), Height(inImage), recorder.Image->MemoryDC,
+                 inImage.left, inImage.top, SRCCOPY);
+        EXPECT_TRUE(test_images::PixelsOf(cut) == Plain(colour, inside))
+            << "the frozen picture holds this opening's desktop";
+        if (firstMemory == nullptr) {
+            firstMemory = recorder.Image->Bitmap;
+        } else {
+            EXPECT_EQ(recorder.Image->Bitmap, firstMemory)
+                << "the second opening froze into the first one's memory";
+        }
+        // Let go, as the frame does once it has cut its shot: the memory is free again.
+        recorder.Image.reset();
+    }
+}
+
 TEST_F(OverlayTest, LosingTheFocusHidesAndCancels) {
     HWND overlay = OpenOverlay(COVER_MODE_SET_PRESET, Rect{20, 20, 120, 120});
     ASSERT_NE(overlay, nullptr);
@@ -307,7 +536,7 @@ TEST_F(OverlayTest, LosingTheFocusHidesAndCancels) {
 
     ASSERT_TRUE(WaitForReport());
     EXPECT_EQ(recorder.Chosen, 0);
-    EXPECT_FALSE(::IsWindow(overlay));
+    EXPECT_FALSE(cover->IsOpen());
     ::DestroyWindow(other);
 }
 
