@@ -33,9 +33,10 @@ bool SaveImage(EncodeJob& job, ShotFile& file, SavedShot* copy) {
     if (pixels.Rows().Top == nullptr) {
         return false;
     }
+    const bool keepBytes = copy != nullptr && !copy->PngInFile;
     const bool written =
         jpeg ? WriteJpegFile(pixels.Rows(), file.Handle())
-             : WritePngFile(pixels.Rows(), file.Handle(), copy ? &copy->PngBytes : nullptr);
+             : WritePngFile(pixels.Rows(), file.Handle(), keepBytes ? &copy->PngBytes : nullptr);
     if (copy != nullptr) {
         copy->Pixels = std::move(pixels);
     }
@@ -54,7 +55,11 @@ std::unique_ptr<SavedShot> ShotForClipboard(const EncodeJob& job) {
         shot->Tag = job.Clipboard->Tag;
         shot->ForClipboard = job.Clipboard->Copy;
         shot->ForNotice = job.Clipboard->Notice;
-        if (shot->ForNotice) {
+        // A series puts one shot on the clipboard, its newest, once it has ended: the file holds
+        // that one's bytes until then, and no shot of the series keeps a copy of its own.
+        shot->PngInFile = shot->ForClipboard && job.Clipboard->Tag.Series != NO_SERIES &&
+                          !IsJpegFormat(job.Format);
+        if (shot->ForNotice || shot->PngInFile) {
             shot->Path = job.Path;
         }
     }

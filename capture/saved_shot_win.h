@@ -29,9 +29,13 @@ struct SavedShot {
     ShotTag Tag;
     // The captured pixels, as the file holds them.
     ImagePixels Pixels;
-    // The bytes of a PNG file, exactly as written; empty for a JPEG, or when memory was short.
+    // The bytes of a PNG file, exactly as written; empty for a JPEG, or when memory was short,
+    // and for a shot of a series, whose bytes are read back from its file (PngInFile).
     std::vector<uint8_t> PngBytes;
-    // The whole path of the file, for the notice that names it.
+    // A PNG of a series for the clipboard: only the series' newest goes on it, when the series
+    // ends, so no shot keeps a copy of its bytes meanwhile; they are read from Path then.
+    bool PngInFile = false;
+    // The whole path of the file, for the notice that names it and for PngInFile.
     std::wstring Path;
     bool ForClipboard = false;  // else Pixels and PngBytes stay empty
     bool ForNotice = false;

@@ -1,9 +1,13 @@
 #include "tray/shot_clipboard_win.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "encode/dib_writer.h"
+#include "framework/unique_handle_win.h"
+#include "shots/image_signatures.h"
 
 static_assert(sizeof(BITMAPINFOHEADER) == DIB_HEADER_BYTES);
 
@@ -29,6 +33,28 @@ fw::UniqueGlobal GlobalBlock(size_t size, Fill fill) {
     return block;
 }
 
+// A movable block with the whole of a PNG file, read straight into it; empty when the file
+// cannot be read whole, or no longer holds a PNG (another program changed it meanwhile): the
+// picture then goes on the clipboard without its file.
+fw::UniqueGlobal FileBlock(const std::wstring& path) {
+    fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !::GetFileSizeEx(file.Get(), &size) ||
+        size.QuadPart < static_cast<LONGLONG>(PNG_SIGNATURE.size()) || size.QuadPart > MAXDWORD) {
+        return fw::UniqueGlobal();
+    }
+    const DWORD length = static_cast<DWORD>(size.QuadPart);
+    bool whole = false;
+    fw::UniqueGlobal block = GlobalBlock(length, [&](uint8_t* bytes) {
+        DWORD read = 0;
+        whole = ::ReadFile(file.Get(), bytes, length, &read, nullptr) && read == length &&
+                std::equal(PNG_SIGNATURE.begin(), PNG_SIGNATURE.end(), bytes);
+    });
+    return whole ? std::move(block) : fw::UniqueGlobal();
+}
+
 }  // namespace
 
 ShotClipboard::ShotClipboard() : pngFormat_(::RegisterClipboardFormatW(PNG_FORMAT_NAME)) {}
@@ -45,10 +71,14 @@ bool ShotClipboard::Prepare(const SavedShot& shot) {
     if (!dib) {
         return false;
     }
-    if (!shot.PngBytes.empty() && pngFormat_ != 0) {
-        png_ = GlobalBlock(shot.PngBytes.size(), [&](uint8_t* bytes) {
-            std::memcpy(bytes, shot.PngBytes.data(), shot.PngBytes.size());
-        });
+    if (pngFormat_ != 0) {
+        if (!shot.PngBytes.empty()) {
+            png_ = GlobalBlock(shot.PngBytes.size(), [&](uint8_t* bytes) {
+                std::memcpy(bytes, shot.PngBytes.data(), shot.PngBytes.size());
+            });
+        } else if (shot.PngInFile) {
+            png_ = FileBlock(shot.Path);
+        }
     }
     dib_ = std::move(dib);
     return true;

@@ -16,8 +16,10 @@ class ShotClipboard {
     ShotClipboard(const ShotClipboard&) = delete;
     ShotClipboard& operator=(const ShotClipboard&) = delete;
 
-    // Makes the formats of the shot, in place of those of a shot still waiting. False when
-    // there is no memory even for the bitmap; a PNG's bytes without memory are left out.
+    // Makes the formats of the shot, in place of those of a shot still waiting: the PNG from
+    // the bytes the shot kept, or for the newest of a series from its file. False when there
+    // is no memory even for the bitmap; a PNG's bytes without memory, or a file that cannot be
+    // read back whole, are left out.
     bool Prepare(const SavedShot& shot);
     bool IsWaiting() const { return dib_.IsValid(); }
     void Drop();

@@ -741,7 +741,16 @@ TEST_F(EncodeJobTest, TheWorkerTagsEachShotForTheClipboardAsItsRequestAsks) {
             EXPECT_GT(shot->Tag.Order, lastOrder) << c.name << ": orders only grow";
             lastOrder = shot->Tag.Order;
             EXPECT_EQ(shot->Pixels.Rows().Width, ::GetSystemMetrics(SM_CXVIRTUALSCREEN)) << c.name;
-            EXPECT_FALSE(shot->PngBytes.empty()) << c.name;
+            if (c.series == 0) {
+                EXPECT_FALSE(shot->PngBytes.empty()) << c.name;
+                EXPECT_FALSE(shot->PngInFile) << c.name;
+            } else {
+                // Only the series' newest goes on the clipboard, when the series has ended: its
+                // bytes are read from its file then, and none of them is kept meanwhile.
+                EXPECT_TRUE(shot->PngBytes.empty()) << c.name;
+                EXPECT_TRUE(shot->PngInFile) << c.name;
+                EXPECT_FALSE(ReadBytes(shot->Path).empty()) << c.name << ": the file it names";
+            }
         }
         if (expected == 2) {
             EXPECT_EQ(reports[1].message, static_cast<UINT>(WM_SERIES_ENDED)) << c.name;
