@@ -349,6 +349,40 @@ class OverlayTest(MireloTestCase):
                 self.assert_gone(before)
                 self.assert_shot_is(shot, before, expected)
 
+    def test_a_drag_to_the_bottom_right_pixel_takes_in_the_last_column_and_row(self):
+        # The pointer goes no further than the last pixel: the region still reaches the
+        # desktop's edges, and one pixel short of them the pointer's own column and row stay out.
+        cases = [
+            ("to the bottom-right pixel", (W - 1, H - 1), (100, 100, W, H)),
+            ("one pixel short of it", (W - 2, H - 2), (100, 100, W - 2, H - 2)),
+        ]
+        for what, end, expected in cases:
+            with self.subTest(what):
+                for old in self.saved_shots():
+                    old.unlink()
+                before, _, _, _ = self.open_overlay()
+                self.drag((100, 100), end)
+                self.press("Return")
+                shot = self.wait_for_shot()
+                self.assert_gone(before)
+                self.assert_shot_is(shot, before, expected)
+
+    def test_a_right_click_closes_like_escape_and_writes_nothing(self):
+        a, b = self.region_over_content()
+        before, _, _, _ = self.open_overlay()
+        self.drag(a, b)
+        self.pointer.right_click((a[0] + b[0]) // 2, (a[1] + b[1]) // 2)
+        self.assert_closed(before)
+        self.assert_nothing_written()
+
+        # The hotkey opens the overlay again, and Enter saves what it shows.
+        before, _, _, _ = self.open_overlay()
+        self.drag(a, b)
+        self.press("Return")
+        shot = self.wait_for_shot()
+        self.assert_shot_is(shot, before, (a[0], a[1], b[0], b[1]))
+        self.assertRegex(shot.name, r"-00000000\.png$", "a cancelled overlay takes no number")
+
     def readout_below(self, picture, rect):
         """The black plate with white figures below the selection: (plate pixels, white
         pixels) in the band where it stands."""

@@ -98,6 +98,24 @@ class PresetRegionTest(MenuUser, MireloTestCase):
         shot = Image.load(files[0])
         self.assertEqual((shot.width, shot.height), (300, 180))
 
+    def test_a_right_click_keeps_the_stored_preset_and_range(self):
+        self.start_program(SSRect=(100, 120, 400, 300), ScreenShotRange=0)
+        before = self.screen.screenshot()
+        menu = self.open_menu()
+        self.choose(menu, SET_NOW)
+        self.wait_for_overlay(before)
+        self.pointer.drag((520, 380), (220, 160))
+        time.sleep(0.3)
+
+        self.pointer.right_click(300, 250)
+        # Gone as Esc takes it: the desktop shows undimmed again.
+        wait_for(lambda: all(self.screen.screenshot().pixel(x, y) == before.pixel(x, y)
+                             for x, y in PROBES), 15, 0.2, "the overlay to close")
+        time.sleep(1)
+        self.assertEqual(self.stored_region(), (100, 120, 400, 300))
+        self.assertEqual((self.registry.settings() or {}).get("ScreenShotRange"), 0)
+        self.assertEqual(self.shots(), [])
+
 
 if __name__ == "__main__":
     unittest.main()
