@@ -6,7 +6,8 @@ the tools a user might take instead.
         [--size WxH] [--quick] [--only PART] [--series LIST] ...
 
 BUILD_DIR is a Windows (MinGW) build holding mirelo.exe, mirelo_capture_bench.exe,
-mirelo_show_picture.exe, mirelo_e2e_helper.exe and png_options_bench.exe; NATIVE_DIR a native
+mirelo_show_picture.exe, mirelo_e2e_helper.exe, png_options_bench.exe and
+mirelo_overlay_bench.exe; NATIVE_DIR a native
 build holding png_options_bench; tools/bench.sh makes both and calls this script. Everything the run
 needs is started here and stopped again by its id: an Xvfb on a free display, a Wine prefix under
 OUT_DIR (made once, kept for later runs), its wineserver and one Wine virtual desktop. Two fixed
@@ -22,7 +23,11 @@ pictures (bench/make_pictures.py) are shown full screen in that desktop in turn,
   4. the peak memory (VmHWM) of mirelo.exe during each of those series;
   5. the peers on the same screen: scrot (PNG, and JPEG at quality 75) and ffmpeg's x11grab
      (one PNG frame, and bursts of PNG and JPEG frames at 33/s for 5 s), as whole-process wall
-     times and burst rates, set beside 2. and 3.
+     times and burst rates, set beside 2. and 3.;
+  6. the region overlay: press → overlay shown and a drag's move → frame, polled from the
+     screen, beside a desktop shot's press → captured; its steps one by one
+     (mirelo_overlay_bench.exe), before and now; the memory of region shots;
+  7. the memory of a held series with the clipboard on, beside the same series with it off.
 
 --size draws the pictures and runs Xvfb and the desktop at another size (3840x2160); the
 series of continuous mode are then PNG at 30 and 100 ms with EncoderThreads 4, unless --series
