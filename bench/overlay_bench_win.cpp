@@ -30,7 +30,7 @@
 #include "capture/bmdc_win.h"
 #include "capture/capture_sources_win.h"
 #include "capture/kept_image_win.h"
-#include "capture/rect.h"
+#include "geometry/rect.h"
 #include "framework/gdi_scope_win.h"
 #include "framework/gdiplus_win.h"
 #include "overlay/dimmed_bands_win.h"

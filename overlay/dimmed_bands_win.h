@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "capture/bmdc_win.h"
-#include "capture/rect.h"
+#include "geometry/rect.h"
 
 // Draws `part` of the frozen picture, dimmed, at the same place of `dc`. `band` is the bitmap the
 // bands go through, (re)made to the picture's width as needed and kept by the caller between

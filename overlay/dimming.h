@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "capture/rect.h"
+#include "geometry/rect.h"
 #include "encode/pixel_rows.h"
 
 // The grey and the share of it in the blend: half, as alpha 128 of 255.
