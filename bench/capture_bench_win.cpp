@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_program_win.h"
 #include "capture/capture_sources_win.h"
 #include "capture/image_pixels_win.h"
 #include "encode/band_budget.h"
@@ -67,29 +68,6 @@ fw::UniqueGdipBitmap CopyTo24BitBitmap(HDC pixels, int width, int height) {
     }
     return bitmap;
 }
-
-class Stopwatch {
-  public:
-    Stopwatch() {
-        LARGE_INTEGER frequency{};
-        ::QueryPerformanceFrequency(&frequency);
-        ticksPerMs_ = static_cast<double>(frequency.QuadPart) / 1000.0;
-        Restart();
-    }
-    void Restart() { ::QueryPerformanceCounter(&start_); }
-    // Milliseconds since the last restart; restarts the watch for the next step.
-    double Lap() {
-        LARGE_INTEGER now{};
-        ::QueryPerformanceCounter(&now);
-        const double ms = static_cast<double>(now.QuadPart - start_.QuadPart) / ticksPerMs_;
-        start_ = now;
-        return ms;
-    }
-
-  private:
-    double ticksPerMs_ = 1.0;
-    LARGE_INTEGER start_{};
-};
 
 long long FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -287,13 +265,10 @@ std::string RunBench(int repeats, const std::wstring& scratch, std::vector<Round
 // Written under another name and renamed, so that the file appears only when it is complete.
 int WriteResults(const std::wstring& resultsPath, const std::vector<Round>& rounds,
                  const std::vector<JpegSize>& sizes, const std::string& error) {
-    const std::wstring partPath = resultsPath + L".part";
-    FILE* out = _wfopen(partPath.c_str(), L"w");
+    ResultsFile results(resultsPath, error);
+    FILE* out = results.Get();
     if (out == nullptr) {
         return 1;
-    }
-    if (!error.empty()) {
-        std::fprintf(out, "error: %s\n", error.c_str());
     }
     for (const Round& r : rounds) {
         std::fprintf(out,
@@ -307,8 +282,7 @@ int WriteResults(const std::wstring& resultsPath, const std::vector<Round>& roun
     for (const JpegSize& size : sizes) {
         std::fprintf(out, "jpeg-size %d %d %zu\n", size.Quality, size.Subsampling, size.Bytes);
     }
-    std::fclose(out);
-    if (!::MoveFileExW(partPath.c_str(), resultsPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!results.Publish()) {
         return 1;
     }
     return error.empty() ? 0 : 1;
@@ -318,25 +292,13 @@ int WriteResults(const std::wstring& resultsPath, const std::vector<Round>& roun
 
 // A window-less GUI program, so that Wine opens no console for it inside the desktop.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    int argc = 0;
-    wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
-    if (argv == nullptr || argc != 4 || _wtoi(argv[2]) < 1) {
+    const std::vector<std::wstring> arguments = BenchArguments(1);
+    if (arguments.empty()) {
         return 2;
     }
-    // The program is system DPI aware; so is its benchmark, so that it sees the same pixels.
-    ::SetProcessDPIAware();
     std::vector<Round> rounds;
     std::vector<JpegSize> sizes;
-    std::string error;
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
-        error = RunBench(_wtoi(argv[2]), argv[3], rounds, sizes);
-        Gdiplus::GdiplusShutdown(token);
-    } else {
-        error = "GDI+ did not start";
-    }
-    const int status = WriteResults(argv[1], rounds, sizes, error);
-    ::LocalFree(argv);
-    return status;
+    const std::string error = WithGdiplus(
+        [&] { return RunBench(_wtoi(arguments[1].c_str()), arguments[2], rounds, sizes); });
+    return WriteResults(arguments[0], rounds, sizes, error);
 }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "capture/bmdc_win.h"
+#include "bench/bench_program_win.h"
 #include "capture/capture_sources_win.h"
 #include "capture/kept_image_win.h"
 #include "geometry/rect.h"
@@ -42,29 +43,6 @@ constexpr wchar_t WINDOW_CLASS[] = L"MireloOverlayBench";
 constexpr Gdiplus::ARGB DIMMING_COLOUR = 0x80808080;
 // Long enough for Wine to put what was painted on the screen and to take a window down.
 constexpr DWORD SETTLE_MS = 150;
-
-class Stopwatch {
-  public:
-    Stopwatch() {
-        LARGE_INTEGER frequency{};
-        ::QueryPerformanceFrequency(&frequency);
-        ticksPerMs_ = static_cast<double>(frequency.QuadPart) / 1000.0;
-        Restart();
-    }
-    void Restart() { ::QueryPerformanceCounter(&start_); }
-    // Milliseconds since the last restart; restarts the watch for the next step.
-    double Lap() {
-        LARGE_INTEGER now{};
-        ::QueryPerformanceCounter(&now);
-        const double ms = static_cast<double>(now.QuadPart - start_.QuadPart) / ticksPerMs_;
-        start_ = now;
-        return ms;
-    }
-
-  private:
-    double ticksPerMs_ = 1.0;
-    LARGE_INTEGER start_{};
-};
 
 struct Timing {
     std::string Step;
@@ -239,19 +217,15 @@ std::string RunBench(int repeats, std::vector<Timing>& timings) {
 // Written under another name and renamed, so that the file appears only when it is complete.
 int WriteResults(const std::wstring& resultsPath, const std::vector<Timing>& timings,
                  const std::string& error) {
-    const std::wstring partPath = resultsPath + L".part";
-    FILE* out = _wfopen(partPath.c_str(), L"w");
+    ResultsFile results(resultsPath, error);
+    FILE* out = results.Get();
     if (out == nullptr) {
         return 1;
-    }
-    if (!error.empty()) {
-        std::fprintf(out, "error: %s\n", error.c_str());
     }
     for (const Timing& t : timings) {
         std::fprintf(out, "step %s %.3f\n", t.Step.c_str(), t.Ms);
     }
-    std::fclose(out);
-    if (!::MoveFileExW(partPath.c_str(), resultsPath.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!results.Publish()) {
         return 1;
     }
     return error.empty() ? 0 : 1;
@@ -261,24 +235,12 @@ int WriteResults(const std::wstring& resultsPath, const std::vector<Timing>& tim
 
 // A window-less GUI program, so that Wine opens no console for it inside the desktop.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    int argc = 0;
-    wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
-    if (argv == nullptr || argc != 3 || _wtoi(argv[2]) < 1) {
+    const std::vector<std::wstring> arguments = BenchArguments(0);
+    if (arguments.empty()) {
         return 2;
     }
-    // The program is system DPI aware; so is its benchmark, so that it sees the same pixels.
-    ::SetProcessDPIAware();
     std::vector<Timing> timings;
-    std::string error;
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
-        error = RunBench(_wtoi(argv[2]), timings);
-        Gdiplus::GdiplusShutdown(token);
-    } else {
-        error = "GDI+ did not start";
-    }
-    const int status = WriteResults(argv[1], timings, error);
-    ::LocalFree(argv);
-    return status;
+    const std::string error =
+        WithGdiplus([&] { return RunBench(_wtoi(arguments[1].c_str()), timings); });
+    return WriteResults(arguments[0], timings, error);
 }

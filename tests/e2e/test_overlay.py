@@ -358,14 +358,20 @@ class OverlayTest(MireloTestCase):
         ]
         for what, end, expected in cases:
             with self.subTest(what):
-                for old in self.saved_shots():
-                    old.unlink()
-                before, _, _, _ = self.open_overlay()
-                self.drag((100, 100), end)
-                self.press("Return")
-                shot = self.wait_for_shot()
-                self.assert_gone(before)
+                shot, before = self.shoot_region((100, 100), end)
                 self.assert_shot_is(shot, before, expected)
+
+    def shoot_region(self, start, end):
+        """A region shot dragged from start to end, into an emptied save folder: the file, and
+        the screen as it was when the overlay opened."""
+        for old in self.saved_shots():
+            old.unlink()
+        before, _, _, _ = self.open_overlay()
+        self.drag(start, end)
+        self.press("Return")
+        shot = self.wait_for_shot()
+        self.assert_gone(before)
+        return shot, before
 
     def test_a_right_click_closes_like_escape_and_writes_nothing(self):
         a, b = self.region_over_content()
@@ -375,11 +381,9 @@ class OverlayTest(MireloTestCase):
         self.assert_closed(before)
         self.assert_nothing_written()
 
-        # The hotkey opens the overlay again, and Enter saves what it shows.
-        before, _, _, _ = self.open_overlay()
-        self.drag(a, b)
-        self.press("Return")
-        shot = self.wait_for_shot()
+        # The frame was told: the hotkey opens the overlay again, and the shot takes the first
+        # number, as after Esc.
+        shot, before = self.shoot_region(a, b)
         self.assert_shot_is(shot, before, (a[0], a[1], b[0], b[1]))
         self.assertRegex(shot.name, r"-00000000\.png$", "a cancelled overlay takes no number")
 
