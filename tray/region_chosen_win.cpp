@@ -57,6 +57,9 @@ void CMainFrame::OpenRegionOverlay(int32_t mode, const Rect& initialRect) {
     if (!Cover) {
         Cover = std::make_unique<CDesktopCoverWnd>(Handle());
     }
+    if (Cover->IsOpen()) {
+        return;  // the tray menu's command while the hotkey's overlay is up: that one stays
+    }
     OpenCoverSlot = std::make_shared<RegionChoiceSlot>(mode);
     // It reports the region with WM_REGION_CHOSEN when it closes.
     const bool opened = Cover->Open(OpenCoverSlot, initialRect);

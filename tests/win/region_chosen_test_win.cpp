@@ -637,6 +637,22 @@ class RegionChosenFrameTest : public frame_test::FrameTest {
     HWND frameWindow = nullptr;
 };
 
+TEST_F(RegionChosenFrameTest, TheMenusSetRangeWhileTheOverlayIsOpenLeavesThatOneToReport) {
+    frame->OpenRegionOverlay(COVER_MODE_SHOOT, Rect{});
+    ASSERT_EQ(frame->CoverWindowOpen, 1);
+    ASSERT_TRUE(frame->Cover && frame->Cover->IsOpen());
+    const std::shared_ptr<RegionChoiceSlot> slot = frame->OpenCoverSlot;
+
+    ASSERT_EQ(::SendMessageW(frameWindow, WM_COMMAND, ID_SET_RANGE_NOW, 0), 0);
+    EXPECT_EQ(frame->CoverWindowOpen, 1) << "the overlay is still open";
+    EXPECT_EQ(frame->OpenCoverSlot, slot) << "and the frame still waits for its report";
+
+    ::PostMessageW(frame->Cover->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_TRUE(PumpUntil([this] { return frame->CoverWindowOpen == 0; }))
+        << "its report reached the frame";
+    EXPECT_EQ(frame->OpenCoverSlot, nullptr);
+}
+
 TEST_F(RegionChosenFrameTest, SetPresetStoresTheRegionAndSwitchesToThePresetRange) {
     StoreBefore(Rect{1, 2, 3, 4}, RANGE_ASK_EACH_TIME);
     frame->CoverWindowOpen = 1;
