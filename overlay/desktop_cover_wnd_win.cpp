@@ -76,19 +76,25 @@ bool CDesktopCoverWnd::Open(std::shared_ptr<RegionChoiceSlot> slot, const Rect& 
     if (IsOpen() || !slot) {
         return false;
     }
-    if (Handle() == nullptr && !CreateCoverWindow()) {
-        return false;
-    }
 
     // The desktop is frozen here, into the memory of the last opening while nobody holds it.
     DesktopImage = CaptureDesktop(
         &DesktopRect, [this](int width, int height) { return FrozenDesktop.Take(width, height); });
-    if (!DesktopImage || DesktopImage->MemoryDC == nullptr) {
-        // No monitor gave a picture, or there is no memory for one: nothing to choose from.
+    if (!DesktopImage || IsFailedCapture(DesktopImage)) {
+        // No monitor gave a picture: there is nothing to choose from. A picture that could not
+        // be copied whole would show something else than the screen under the selection.
+        if (IsFailedCapture(DesktopImage)) {
+            ReportFailedPicture(slot->Mode());
+        }
         DesktopImage.reset();
         return false;
     }
     ::GetSystemTimeAsFileTime(&CaptureTime);
+    // Made at the first opening that has a picture to show; hidden, it is in no picture.
+    if (Handle() == nullptr && !CreateCoverWindow()) {
+        DesktopImage.reset();
+        return false;
+    }
     KeepCursorInWorkArea();
 
     ChoiceSlot = std::move(slot);
@@ -127,6 +133,15 @@ void CDesktopCoverWnd::Show() {
     KeepFrontTimerOn = 1;
     KeepFrontTicks = 0;
     ::SetTimer(Handle(), TIMER_KEEP_FRONT, KEEP_FRONT_MILLISECONDS, nullptr);
+}
+
+void CDesktopCoverWnd::ReportFailedPicture(int32_t mode) const {
+    // A shot that cannot be taken is told as a failed save is. Choosing the preset region saves
+    // nothing, and that notice would send the user to the save folder for no reason: the
+    // overlay only does not open.
+    if (mode == COVER_MODE_SHOOT) {
+        ::PostMessageW(Owner, WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
+    }
 }
 
 void CDesktopCoverWnd::KeepCursorInWorkArea() {

@@ -70,6 +70,8 @@ class CDesktopCoverWnd : public fw::Window {
     void UpdateGuideText();
 
     void KeepCursorInWorkArea();
+    // The frozen desktop of an opening in this mode could not be made whole.
+    void ReportFailedPicture(int32_t mode) const;
     void BringToFront();
     int32_t HitTest(Point p) const;
     HCURSOR TrackMouse(Point p);

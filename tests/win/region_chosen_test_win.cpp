@@ -18,9 +18,11 @@
 #include "overlay/region_choice_win.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
+#include "tests/win/copy_refusal_win.h"
 #include "tests/win/frame_settings_win.h"
 #include "tests/win/gdiplus_session_win.h"
 #include "tests/win/test_app_win.h"
+#include "tests/win/solid_window_win.h"
 #include "tests/win/test_images_win.h"
 #include "tray/main_frame_win.h"
 #include "tray/messages.h"
@@ -476,12 +478,11 @@ TEST_F(OverlayTest, EachOpeningShowsItsOwnFrozenDesktopInTheSameMemory) {
     const Rect place = Offset(Rect{60, 50, 260, 150}, virtualOrigin.x, virtualOrigin.y);
     // Inside the frame that a selection of the place draws on its first column and row.
     const Rect inside{place.left + 2, place.top + 2, place.right - 2, place.bottom - 2};
-    PictureWindow picture;
     HBITMAP firstMemory = nullptr;
     for (const COLORREF colour : {RGB(220, 30, 40), RGB(20, 60, 230)}) {
         SCOPED_TRACE(colour == RGB(220, 30, 40) ? "red" : "blue");
         recorder.Reports = 0;
-        ASSERT_TRUE(picture.Show(place, [colour](int, int) { return colour; }));
+        const test_windows::SolidWindow picture(colour, ToRECT(place));
         ASSERT_TRUE(PumpUntil([&] { return ScreenPixels(inside) == Plain(colour, inside); }))
             << "the picture on the screen";
 
@@ -713,6 +714,28 @@ TEST_F(RegionChosenFrameTest, CancelledOrUnknownChangesNothingButTheOverlayFlag)
         EXPECT_EQ(frame->RunningEncoders.load(), 0);
         EXPECT_EQ(image.use_count(), 1) << "nobody kept the picture";
     }
+}
+
+TEST_F(RegionChosenFrameTest, ARegionThatCannotBeCutWhollyFromTheFrozenDesktopWritesNothing) {
+    StoreBefore(Rect{1, 2, 3, 4}, RANGE_ASK_EACH_TIME);
+    const int32_t sequence = frame->ShotSequence.load();
+    auto frozen = std::make_shared<CBMDC>();
+    ASSERT_TRUE(frozen->Create(200, 100));
+    RegionChoice choice;
+    choice.Chosen = 1;
+    choice.Image = frozen;
+    choice.ScreenRect = Rect{20, 10, 120, 60};
+    choice.ImageRect = Rect{20, 10, 120, 60};
+    {
+        CopyRefusal refusal(INT_MIN, true);
+        EXPECT_EQ(Send(COVER_MODE_SHOOT, std::move(choice)), 0);
+        EXPECT_EQ(refusal.Refused(), 1);
+    }
+    EXPECT_EQ(frame->RunningEncoders.load(), 0) << "a job was started";
+    EXPECT_EQ(frame->ShotSequence.load(), sequence) << "a number was taken";
+    MSG notice{};
+    ASSERT_TRUE(::PeekMessageW(&notice, frameWindow, WM_APP_NOTICE, WM_APP_NOTICE, PM_REMOVE));
+    EXPECT_EQ(notice.wParam, static_cast<WPARAM>(NOTICE_SAVE_FAILED));
 }
 
 }  // namespace
