@@ -27,6 +27,8 @@ READOUT_GAP = 17
 BLEND_TOLERANCE = 2
 # The guide text sits on the bottom of the primary monitor, one and a half lines above its edge.
 TEXT_BAND_TOP = H - 120
+# Above the taskbar of the Wine desktop, at the bottom of the screen.
+TASKBAR_TOP = H - 40
 CONTENT_PROGRAM = "winver"
 FOCUS_THIEF = "notepad"
 
@@ -359,7 +361,19 @@ class OverlayTest(MireloTestCase):
         for what, end, expected in cases:
             with self.subTest(what):
                 shot, before = self.shoot_region((100, 100), end)
-                self.assert_shot_is(shot, before, expected)
+                self.assert_shot_is_above_the_taskbar(shot, before, expected)
+
+    def assert_shot_is_above_the_taskbar(self, path, before, rect):
+        """The shot has the region's size, and its pixels are the region's down to where the
+        taskbar starts: the taskbar at the bottom repaints its buttons as the focus comes back
+        from the overlay, so the screen taken before the press may show them otherwise."""
+        left, top, right, bottom = rect
+        shot = Image.load(path)
+        self.assertEqual((shot.width, shot.height), (right - left, bottom - top))
+        above = TASKBAR_TOP - top
+        self.assertTrue(shot.crop(0, 0, shot.width, above).data ==
+                        before.crop(left, top, right, TASKBAR_TOP).data,
+                        f"{path.name} is not the region {rect} of the desktop as it was")
 
     def shoot_region(self, start, end):
         """A region shot dragged from start to end, into an emptied save folder: the file, and
