@@ -114,7 +114,6 @@ bool CDesktopCoverWnd::Open(std::shared_ptr<RegionChoiceSlot> slot, const Rect& 
         FramePen.Reset(::CreatePen(PS_DOT, 1, FRAME_COLOUR));
     }
     UpdateGuideText();
-    CreateReadoutFont();
     Show();
     return true;
 }
@@ -232,8 +231,11 @@ void CDesktopCoverWnd::UpdateGuideText() {
     LOGFONTW font{};
     font.lfCharSet = DEFAULT_CHARSET;
     std::wcsncpy(font.lfFaceName, TEXT_FACE, LF_FACESIZE - 1);
-    font.lfHeight = GuideTextHeight(fw::MonitorDpi(primary, Handle()));
+    const int32_t dpi = fw::MonitorDpi(primary, Handle());
+    font.lfHeight = GuideTextHeight(dpi);
     TextFont.Reset(::CreateFontIndirectW(&font));
+    // The overlay stands at the DPI of the monitor its text is on; the readout reads alike.
+    CreateReadoutFont(dpi);
 
     GuideText = GUIDE_TEXT;
     SIZE extent{};

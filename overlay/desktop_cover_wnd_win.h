@@ -66,7 +66,8 @@ class CDesktopCoverWnd : public fw::Window {
     void OnKillFocus();
     void OnTimer(UINT_PTR timerId);
     void OnDpiChanged();
-    // The guide text's font at the DPI of the monitor it stands on, and its place.
+    // The guide text's font at the DPI of the monitor it stands on, and its place; the size
+    // readout's font at the same DPI.
     void UpdateGuideText();
 
     void KeepCursorInWorkArea();
@@ -82,8 +83,8 @@ class CDesktopCoverWnd : public fw::Window {
     // The frame and the guide text over the darkened desktop (desktop_cover_paint_win.cpp).
     void DrawFrameAndText(HDC dc);
 
-    // The size readout (desktop_cover_readout_win.cpp).
-    void CreateReadoutFont();
+    // The size readout (desktop_cover_readout_win.cpp), at the DPI the guide text takes.
+    void CreateReadoutFont(int32_t dpi);
     std::wstring ReadoutText(const Rect& selection) const;
     // Measured with the DC that is to draw it: one DC at a time paints the window.
     Rect ReadoutPlate(HDC dc, const Rect& selection) const;
