@@ -24,7 +24,7 @@ from pathlib import Path
 
 from . import processes
 from .files import unix_to_windows, windows_to_unix
-from .paths import REPO_ROOT, artifacts_dir, build_dir
+from .paths import REPO_ROOT, artifacts_dir, build_dir, prefix_dir, template_prefix
 from .waits import WaitTimeout, report_on_timeout, scaled, stop_reporting, wait_for
 
 DESKTOP_NAME = "mirelo"
@@ -106,9 +106,12 @@ class Session:
         self.width, self.height = size or (SCREEN_WIDTH, SCREEN_HEIGHT)
         self.desktop_arg = f"/desktop={DESKTOP_NAME},{self.width}x{self.height}"
         self.build_dir = Path(build or build_dir())
-        self.prefix = Path(prefix) if prefix else self.build_dir / "wineprefix"
-        self.template = Path(template) if template else None
-        self.xvfb = None
+        self.prefix = Path(prefix) if prefix else prefix_dir()
+        if template:
+            self.template = Path(template)
+        else:
+            self.template = template_prefix() if prefix is None else None
+        self.x_server = None
         self.display = None
         self.server_started = False
         self.started = []  # every subprocess.Popen this session made, in order
@@ -133,7 +136,7 @@ class Session:
             self.desktop_log = open(folder / f"{self.prefix.name}-{DESKTOP_LOG_NAME}", "ab+")
             report_on_timeout(self.describe)
             self._copy_template()
-            self._start_xvfb()
+            self._start_display()
             self.env["DISPLAY"] = self.display
             self.server_started = True
             self._drop_prefix_of_another_user()
@@ -217,7 +220,7 @@ class Session:
             pid = int(entry.name)
             if pid == os.getpid() or not processes.alive(pid):
                 continue
-            if self.xvfb is not None and pid == self.xvfb.pid:
+            if self.x_server is not None and pid == self.x_server.pid:
                 found.append((pid, processes.args(pid)))
             elif processes.environment(pid).get("WINEPREFIX") == str(self.prefix):
                 found.append((pid, processes.args(pid)))
@@ -234,7 +237,7 @@ class Session:
                         "rpcss.exe")
 
     def _is_service(self, pid, args):
-        if self.xvfb is not None and pid == self.xvfb.pid:
+        if self.x_server is not None and pid == self.x_server.pid:
             return True
         if not args:
             return True
@@ -258,7 +261,7 @@ class Session:
         wait_for(lambda: not self.desktop_programs(), timeout, 0.1,
                  message="the desktop's programs to end")
         for process in self.started:
-            if process is not self.xvfb and process.poll() is None:
+            if process is not self.x_server and process.poll() is None:
                 try:
                     process.wait(timeout=scaled(5))
                 except subprocess.TimeoutExpired:
@@ -266,26 +269,35 @@ class Session:
 
     # Start and stop.
 
-    def _start_xvfb(self):
+    def _start_display(self):
+        """Starts the X server of the session and sets self.display."""
+        self._start_x_server(["Xvfb", "-noreset", "-nolisten", "tcp", "-screen", "0",
+                              f"{self.width}x{self.height}x24"])
+
+    def _start_x_server(self, command):
+        """Starts an X server (command without a display number) on a free display and waits
+        until it accepts clients. With -displayfd the server takes the first number whose lock
+        file it can create, so that servers started at the same moment by other sessions never
+        race for one."""
+        name = Path(command[0]).name
         read_end, write_end = os.pipe()
         try:
-            self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                 "-screen", "0", f"{self.width}x{self.height}x24"],
+            self.x_server = subprocess.Popen(
+                [command[0], "-displayfd", str(write_end), *command[1:]],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL)
             os.close(write_end)
             write_end = None
             number = b""
             deadline = time.monotonic() + scaled(30)
-            # Xvfb writes the display number and a newline once it accepts clients.
+            # The server writes the display number and a newline once it accepts clients.
             while not number.endswith(b"\n"):
                 remaining = deadline - time.monotonic()
                 if remaining <= 0 or not select.select([read_end], [], [], remaining)[0]:
-                    raise RuntimeError("Xvfb did not report its display")
+                    raise RuntimeError(f"{name} did not report its display")
                 chunk = os.read(read_end, 16)
                 if not chunk:
-                    raise RuntimeError("Xvfb ended before reporting its display")
+                    raise RuntimeError(f"{name} ended before reporting its display")
                 number += chunk
             self.display = ":" + number.decode().strip()
         finally:
@@ -389,13 +401,13 @@ class Session:
                     process.wait(timeout=10)
                 except subprocess.TimeoutExpired:
                     pass
-        if self.xvfb is not None and self.xvfb.poll() is None:
-            self.xvfb.terminate()
+        if self.x_server is not None and self.x_server.poll() is None:
+            self.x_server.terminate()
             try:
-                self.xvfb.wait(timeout=10)
+                self.x_server.wait(timeout=10)
             except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
+                self.x_server.kill()
+                self.x_server.wait()
         if self.desktop_log is not None:
             self.desktop_log.close()
 
