@@ -148,8 +148,9 @@ def frame_of(rect):
             "right": [(right, y) for y in range(top, bottom + 1)]}
 
 
-class RangesOnSeveralMonitors:
-    """The ranges on one layout: the tests of the classes below, which name the layout."""
+class ShotsOnSeveralMonitors:
+    """What the tests on several monitors do and check, range by range, on the session's layout
+    as it is now; mixed into a MultiMonitorTestCase."""
 
     def setUp(self):
         super().setUp()
@@ -161,58 +162,49 @@ class RangesOnSeveralMonitors:
     def expected(self, picture, bounds, clip=None):
         return expected_capture(picture, self.layout, bounds, clip)
 
-    def test_the_desktop_shot_shows_every_monitor_and_the_gaps_black(self):
-        self.start_mirelo(ScreenShotRange=RANGE_DESKTOP)
+    def check_desktop_shot(self, what="the desktop shot"):
         self.at_primary_centre()
         before = self.screen_picture()
-        vs = self.layout.virtual_screen
-        self.assertTrue(self.layout.gaps_of(vs), "the layout has gaps to show black")
         shot = self.press_for_shot()
-        self.assert_same_picture(shot, self.expected(before, vs), "the desktop shot")
+        self.assert_same_picture(shot, self.expected(before, self.layout.virtual_screen), what)
 
-    def test_the_cursor_monitor_shot_is_the_whole_monitor_under_the_mouse(self):
-        self.start_mirelo(ScreenShotRange=RANGE_CURSOR_MONITOR)
+    def check_cursor_monitor_shot(self, point, monitor, what):
+        """The mouse at the point: the shot is the whole monitor (a rectangle)."""
+        self.move_pointer(point)
         before = self.screen_picture()
-        for what, point, index in CURSOR_CASES[self.LAYOUT]:
-            with self.subTest(what):
-                self.move_pointer(point)
-                monitor = self.layout.monitors[index].rect
-                shot = self.press_for_shot()
-                self.assert_same_picture(shot, self.expected(before, monitor), what)
+        shot = self.press_for_shot()
+        self.assert_same_picture(shot, self.expected(before, monitor), what)
 
-    def test_the_active_window_shot_is_cut_to_the_monitors(self):
-        self.start_mirelo(ScreenShotRange=RANGE_ACTIVE_WINDOW)
+    def check_window_shot(self, mode, rect, what):
+        """The helper's window of that mode at the rectangle is the active window: the shot is
+        its frame cut to the monitors, or, maximised, to its monitor's work area."""
         self.at_primary_centre()
-        for what, mode, rect in WINDOW_CASES[self.LAYOUT]:
-            with self.subTest(what):
-                frame, maximised, end = self.show_window(mode, rect)
-                try:
-                    self.assertEqual(maximised, mode == "maximized", "maximised or not")
-                    self.assertEqual(frame, rect, "the window stands where it was made")
-                    if maximised:
-                        monitor = self.layout.monitor_at(centre(frame))
-                        bounds = intersect(frame, monitor.work)
-                    else:
-                        bounds = self.layout.visible_part(frame)
-                    before = self.screen_picture()
-                    shot = self.press_for_shot()
-                    self.assert_same_picture(shot, self.expected(before, bounds), what)
-                finally:
-                    end()
+        frame, maximised, end = self.show_window(mode, rect)
+        try:
+            self.assertEqual(maximised, mode == "maximized", "maximised or not")
+            self.assertEqual(frame, rect, "the window stands where it was made")
+            if maximised:
+                monitor = self.layout.monitor_at(centre(frame))
+                bounds = intersect(frame, monitor.work)
+            else:
+                bounds = self.layout.visible_part(frame)
+            before = self.screen_picture()
+            shot = self.press_for_shot()
+            self.assert_same_picture(shot, self.expected(before, bounds), what)
+        finally:
+            end()
 
-    def test_the_preset_shot_is_the_visible_part_of_the_region(self):
-        for what, preset in PRESET_CASES[self.LAYOUT]:
-            with self.subTest(what):
-                self.registry.reset_program_key()
-                self.start_mirelo(ScreenShotRange=RANGE_PRESET, SSRectLeft=preset[0],
-                                  SSRectTop=preset[1], SSRectRight=preset[2],
-                                  SSRectBottom=preset[3])
-                self.at_primary_centre()
-                before = self.screen_picture()
-                bounds = self.layout.visible_part(preset)
-                shot = self.press_for_shot()
-                self.assert_same_picture(shot, self.expected(before, bounds, preset), what)
-                self.assertTrue(self.mirelo.stop())
+    def check_preset_shot(self, preset, what):
+        """The program runs with this preset region: the shot is its visible part."""
+        self.at_primary_centre()
+        before = self.screen_picture()
+        bounds = self.layout.visible_part(preset)
+        shot = self.press_for_shot()
+        self.assert_same_picture(shot, self.expected(before, bounds, preset), what)
+
+    def preset_settings(self, preset):
+        return dict(ScreenShotRange=RANGE_PRESET, SSRectLeft=preset[0], SSRectTop=preset[1],
+                    SSRectRight=preset[2], SSRectBottom=preset[3])
 
     # The overlay.
 
@@ -248,56 +240,95 @@ class RangesOnSeveralMonitors:
         points = len(range(0, before.height, 97)) * len(range(0, before.width, 97))
         wait_for(lambda: undimmed() >= 0.9 * points, 15, 0.3, "the overlay to close")
 
+    def check_overlay(self, cursor, moved_to, what):
+        """The overlay opened with the mouse at `cursor` covers every monitor with the dimmed
+        desktop, shows its guide text on the primary monitor and nowhere else, and has put the
+        mouse at `moved_to`; Esc closes it."""
+        self.move_pointer(cursor)
+        before = self.screen_picture()
+        shown = self.open_overlay(before)
+        wanted = self.layout.to_x(moved_to)
+        wait_for(lambda: self.pointer.position() == wanted, 5, 0.1,
+                 f"{what}: the mouse at {moved_to}, not at {self.pointer.position()}")
+        band = self.text_band()
+        self.assertEqual(shown.count(RED), 0, "no frame before a drag")
+        ink = [(x, y) for y in range(band[1], band[3]) for x in range(band[0], band[2])
+               if shown.pixel(x, y) == WHITE]
+        self.assertGreater(len(ink), 50, "the guide text on the primary monitor")
+        self.assertEqual(len(ink), shown.count(WHITE), "white only in the text")
+        self.assertLess(min(x for x, _ in ink) - band[0], 8,
+                        "the text starts at the primary monitor's left edge")
+        self.keyboard.key_under_pointer("Escape")
+        self.assert_closed(before)
+
+    def check_region_shot(self, start, end, what):
+        """A region dragged from `start` to `end` in the overlay and confirmed with Enter is
+        saved exactly as the desktop was when the overlay opened."""
+        self.at_primary_centre()
+        before = self.screen_picture()
+        self.open_overlay(before)
+        rect = (min(start[0], end[0]), min(start[1], end[1]), max(start[0], end[0]),
+                max(start[1], end[1]))
+        known = set(self.saved_files())
+        self.pointer.drag(self.layout.to_x(start), self.layout.to_x(end))
+        frame = [[self.layout.to_x(p) for p in points] for points in frame_of(rect).values()]
+
+        def framed():
+            now = self.screen.screenshot()
+            return all(any(now.pixel(x, y) == RED for x, y in side) for side in frame)
+
+        wait_for(framed, 10, 0.3, f"{what}: the frame round the region")
+        self.keyboard.key_under_pointer("Return")
+        fresh = wait_for(lambda: [p for p in self.saved_files() if p not in known], 30, 0.2,
+                         f"{what}: the region's shot")
+        self.assert_closed(before)
+        self.assert_same_picture(Image.load(fresh[0]), self.expected(before, rect), what)
+        return rect
+
+
+class RangesOnSeveralMonitors(ShotsOnSeveralMonitors):
+    """The ranges on one layout, each on the layout's table of cases: the tests of the classes
+    below, which name the layout."""
+
+    def test_the_desktop_shot_shows_every_monitor_and_the_gaps_black(self):
+        self.assertTrue(self.layout.gaps_of(self.layout.virtual_screen),
+                        "the layout has gaps to show black")
+        self.start_mirelo(ScreenShotRange=RANGE_DESKTOP)
+        self.check_desktop_shot()
+
+    def test_the_cursor_monitor_shot_is_the_whole_monitor_under_the_mouse(self):
+        self.start_mirelo(ScreenShotRange=RANGE_CURSOR_MONITOR)
+        for what, point, index in CURSOR_CASES[self.LAYOUT]:
+            with self.subTest(what):
+                self.check_cursor_monitor_shot(point, self.layout.monitors[index].rect, what)
+
+    def test_the_active_window_shot_is_cut_to_the_monitors(self):
+        self.start_mirelo(ScreenShotRange=RANGE_ACTIVE_WINDOW)
+        for what, mode, rect in WINDOW_CASES[self.LAYOUT]:
+            with self.subTest(what):
+                self.check_window_shot(mode, rect, what)
+
+    def test_the_preset_shot_is_the_visible_part_of_the_region(self):
+        for what, preset in PRESET_CASES[self.LAYOUT]:
+            with self.subTest(what):
+                self.registry.reset_program_key()
+                self.start_mirelo(**self.preset_settings(preset))
+                self.check_preset_shot(preset, what)
+                self.assertTrue(self.mirelo.stop())
+
     def test_the_overlay_covers_every_monitor_with_its_text_on_the_primary(self):
         self.start_mirelo(ScreenShotRange=RANGE_ASK_EACH_TIME)
         for what, cursor, moved_to in OVERLAY_CASES[self.LAYOUT]:
             with self.subTest(what):
-                self.move_pointer(cursor)
-                before = self.screen_picture()
-                shown = self.open_overlay(before)
-                wanted = self.layout.to_x(moved_to)
-                wait_for(lambda: self.pointer.position() == wanted, 5, 0.1,
-                         f"the mouse at {moved_to}, not at {self.pointer.position()}")
-                # The white text only in the band at the bottom-left of the primary monitor.
-                band = self.text_band()
-                self.assertEqual(shown.count(RED), 0, "no frame before a drag")
-                ink = [(x, y) for y in range(band[1], band[3]) for x in range(band[0], band[2])
-                       if shown.pixel(x, y) == WHITE]
-                self.assertGreater(len(ink), 50, "the guide text on the primary monitor")
-                self.assertEqual(len(ink), shown.count(WHITE), "white only in the text")
-                self.assertLess(min(x for x, _ in ink) - band[0], 8,
-                                "the text starts at the primary monitor's left edge")
-                self.keyboard.key_under_pointer("Escape")
-                self.assert_closed(before)
+                self.check_overlay(cursor, moved_to, what)
         self.assertEqual(self.saved_files(), [])
 
     def test_a_region_dragged_across_monitors_is_saved_as_it_was_frozen(self):
         self.start_mirelo(ScreenShotRange=RANGE_ASK_EACH_TIME)
         for what, start, end in REGION_CASES[self.LAYOUT]:
             with self.subTest(what):
-                self.at_primary_centre()
-                before = self.screen_picture()
-                self.open_overlay(before)
-                rect = (min(start[0], end[0]), min(start[1], end[1]), max(start[0], end[0]),
-                        max(start[1], end[1]))
-                known = set(self.saved_files())
-                self.pointer.drag(self.layout.to_x(start), self.layout.to_x(end))
-                frame = [[self.layout.to_x(p) for p in points]
-                         for points in frame_of(rect).values()]
-
-                def framed():
-                    now = self.screen.screenshot()
-                    return all(any(now.pixel(x, y) == RED for x, y in side) for side in frame)
-
-                wait_for(framed, 10, 0.3, "the frame round the region")
-                self.keyboard.key_under_pointer("Return")
-                fresh = wait_for(lambda: [p for p in self.saved_files() if p not in known], 30,
-                                 0.2, "the region's shot")
-                self.assert_closed(before)
-                shot = Image.load(fresh[0])
-                self.assertTrue(self.layout.gaps_of(rect) or len(self.layout.pieces(rect)) > 1,
-                                "the region crosses monitors")
-                self.assert_same_picture(shot, self.expected(before, rect), what)
+                rect = self.check_region_shot(start, end, what)
+                self.assertGreater(len(self.layout.pieces(rect)), 1, f"{what}: two monitors")
 
 
 class ThreeInARow(RangesOnSeveralMonitors, MultiMonitorTestCase):
@@ -306,6 +337,7 @@ class ThreeInARow(RangesOnSeveralMonitors, MultiMonitorTestCase):
 
 class OneAbove(RangesOnSeveralMonitors, MultiMonitorTestCase):
     LAYOUT = ONE_ABOVE
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -306,7 +306,7 @@ class Session:
                 os.close(write_end)
 
     def _marker_text(self):
-        return "".join(line + "\n" for line in [f"user {WINE_USER_NAME}", *font_lines()])
+        return marker_text()
 
     def _drop_prefix_of_another_user(self):
         """A prefix made for another user would mix two profiles: it is made again."""
@@ -428,6 +428,17 @@ class Session:
 
     def to_windows(self, unix_path):
         return unix_to_windows(unix_path, self.prefix)
+
+
+def marker_text():
+    """What the ready marker of a prefix made for this user with these fonts holds."""
+    return "".join(line + "\n" for line in [f"user {WINE_USER_NAME}", *font_lines()])
+
+
+def prefix_is_ready(prefix):
+    """Whether the prefix has been made, for this user and with the fonts of FONTS_FILE."""
+    marker = Path(prefix) / PREFIX_READY_MARKER
+    return marker.exists() and marker.read_text(encoding="utf-8") == marker_text()
 
 
 _current = None
