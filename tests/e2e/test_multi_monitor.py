@@ -10,6 +10,7 @@ different sides. Each layout is one class; each range one test that runs the lay
 cases (the tables stand below the layouts).
 """
 
+import contextlib
 import unittest
 
 from harness.monitors import Layout, Monitor, centre, expected_capture, intersect
@@ -247,19 +248,29 @@ class ShotsOnSeveralMonitors:
         self.move_pointer(cursor)
         before = self.screen_picture()
         shown = self.open_overlay(before)
-        wanted = self.layout.to_x(moved_to)
-        wait_for(lambda: self.pointer.position() == wanted, 5, 0.1,
-                 f"{what}: the mouse at {moved_to}, not at {self.pointer.position()}")
-        band = self.text_band()
-        self.assertEqual(shown.count(RED), 0, "no frame before a drag")
-        ink = [(x, y) for y in range(band[1], band[3]) for x in range(band[0], band[2])
-               if shown.pixel(x, y) == WHITE]
-        self.assertGreater(len(ink), 50, "the guide text on the primary monitor")
-        self.assertEqual(len(ink), shown.count(WHITE), "white only in the text")
-        self.assertLess(min(x for x, _ in ink) - band[0], 8,
-                        "the text starts at the primary monitor's left edge")
+        with self.closing_overlay_on_failure():
+            wanted = self.layout.to_x(moved_to)
+            wait_for(lambda: self.pointer.position() == wanted, 5, 0.1,
+                     f"{what}: the mouse at {moved_to}, not at {self.pointer.position()}")
+            band = self.text_band()
+            self.assertEqual(shown.count(RED), 0, "no frame before a drag")
+            ink = [(x, y) for y in range(band[1], band[3]) for x in range(band[0], band[2])
+                   if shown.pixel(x, y) == WHITE]
+            self.assertGreater(len(ink), 50, "the guide text on the primary monitor")
+            self.assertEqual(len(ink), shown.count(WHITE), "white only in the text")
+            self.assertLess(min(x for x, _ in ink) - band[0], 8,
+                            "the text starts at the primary monitor's left edge")
         self.keyboard.key_under_pointer("Escape")
         self.assert_closed(before)
+
+    @contextlib.contextmanager
+    def closing_overlay_on_failure(self):
+        """An overlay left open would take the next case's press: a failed check closes it."""
+        try:
+            yield
+        except BaseException:
+            self.keyboard.key_under_pointer("Escape")
+            raise
 
     def check_region_shot(self, start, end, what):
         """A region dragged from `start` to `end` in the overlay and confirmed with Enter is
@@ -270,14 +281,15 @@ class ShotsOnSeveralMonitors:
         rect = (min(start[0], end[0]), min(start[1], end[1]), max(start[0], end[0]),
                 max(start[1], end[1]))
         known = set(self.saved_files())
-        self.pointer.drag(self.layout.to_x(start), self.layout.to_x(end))
         frame = [[self.layout.to_x(p) for p in points] for points in frame_of(rect).values()]
 
         def framed():
             now = self.screen.screenshot()
             return all(any(now.pixel(x, y) == RED for x, y in side) for side in frame)
 
-        wait_for(framed, 10, 0.3, f"{what}: the frame round the region")
+        with self.closing_overlay_on_failure():
+            self.pointer.drag(self.layout.to_x(start), self.layout.to_x(end))
+            wait_for(framed, 10, 0.3, f"{what}: the frame round the region")
         self.keyboard.key_under_pointer("Return")
         fresh = wait_for(lambda: [p for p in self.saved_files() if p not in known], 30, 0.2,
                          f"{what}: the region's shot")

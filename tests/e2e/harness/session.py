@@ -1,6 +1,6 @@
 """The session of a test run: a private Xvfb on a free display, the Wine prefix under the
-build folder (created once, then reused) with its server kept alive, the commands run in it,
-the Wine processes that belong to it and the prefix's user. Everything it starts it stops again
+build folder (created once, or copied from a template, then reused) with its server kept alive,
+the commands run in it, the Wine processes that belong to it and the prefix's user. Everything it starts it stops again
 by pid and with `wineserver -k` for this prefix, also on failure, SIGINT, SIGTERM and SIGHUP.
 
 One session per test run: `current()` starts it on first use, `close_current()` ends it. A
@@ -99,10 +99,11 @@ class Session:
     """Xvfb, the Wine prefix and its server for one test run; see the module docstring."""
 
     def __init__(self, build=None, prefix=None, template=None, size=None):
-        """`prefix` names another prefix than BUILD/wineprefix, for a second session beside the
-        first one (its own Xvfb, prefix and server); `template`, a ready prefix that a new one
-        is copied from, which is much faster than making one; `size`, (width, height) of its
-        screen and desktop instead of SCREEN_WIDTH x SCREEN_HEIGHT."""
+        """`prefix` names another prefix than the run's (paths.prefix_dir()), for a second
+        session beside the first one (its own X server, prefix and server); `template`, a ready
+        prefix that a new one is copied from, which is much faster than making one (by default
+        paths.template_prefix() for the run's prefix); `size`, (width, height) of its screen and
+        desktop instead of SCREEN_WIDTH x SCREEN_HEIGHT."""
         self.width, self.height = size or (SCREEN_WIDTH, SCREEN_HEIGHT)
         self.desktop_arg = f"/desktop={DESKTOP_NAME},{self.width}x{self.height}"
         self.build_dir = Path(build or build_dir())
