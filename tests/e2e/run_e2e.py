@@ -31,7 +31,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
-from harness import paths, session  # noqa: E402  (needs the path above)
+from harness import paths, processes, session  # noqa: E402  (needs the path above)
 
 # Set for a process that runs one module of a side-by-side run: where its counts go.
 RESULT_ENV = "MIRELO_E2E_RESULT"
@@ -161,14 +161,8 @@ class ModuleRun:
         return f"{head}\n{text.rstrip()}\n"
 
     def stop(self):
-        if self.process.poll() is None:
-            # The harness in that process stops what it started when told to end.
-            self.process.terminate()
-        try:
-            self.process.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        # The harness in that process stops what it started when told to end.
+        processes.stop(self.process, timeout=60)
 
 
 def load_durations(path):
@@ -191,6 +185,7 @@ def run_side_by_side(groups, jobs):
     waiting = sorted(groups.items(), key=lambda item: -durations.get(item[0], float("inf")))
     jobs = max(1, min(jobs, len(waiting)))
     print(f"{len(waiting)} modules, {jobs} at once", flush=True)
+    started = time.monotonic()
     free_slots = list(range(1, jobs + 1))
     running = []
     totals = [0, 0, 0, 0]
@@ -222,6 +217,7 @@ def run_side_by_side(groups, jobs):
         # Leave with the conventional status of death by that signal.
         os.kill(os.getpid(), stop_now[0])
     durations_path.write_text(json.dumps(durations, indent=1, sort_keys=True))
+    print(f"{len(groups)} modules in {time.monotonic() - started:.0f} s", flush=True)
     return tuple(totals)
 
 

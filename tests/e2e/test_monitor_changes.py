@@ -4,7 +4,7 @@ with no black or old band where a monitor now stands and nothing of a monitor th
 and the capture targets that Mirelo keeps for the screen's old size go.
 
 Each range is one test that runs Mirelo once through the whole series of changes; the steps
-stand in one table. The pictures are checked as in test_multi_monitor: random pixels over the
+stand in one table. The pictures are checked as in several_monitors.py: random pixels over the
 whole virtual screen, each shot pixel for pixel against a picture of the X screen.
 """
 
@@ -13,8 +13,8 @@ import unittest
 from harness.monitors import Layout, Monitor, centre
 from harness.multi_monitor import MultiMonitorTestCase
 from harness.waits import wait_for
-from test_multi_monitor import (RANGE_ACTIVE_WINDOW, RANGE_ASK_EACH_TIME, RANGE_CURSOR_MONITOR,
-                                RANGE_DESKTOP, ShotsOnSeveralMonitors)
+from several_monitors import (RANGE_ACTIVE_WINDOW, RANGE_ASK_EACH_TIME, RANGE_CURSOR_MONITOR,
+                              RANGE_DESKTOP, ShotsOnSeveralMonitors)
 
 SIDE_BY_SIDE = Layout("side-by-side", [
     Monitor(0, 0, 1920, 1080),

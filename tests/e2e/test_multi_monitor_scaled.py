@@ -1,12 +1,15 @@
 """The desktop, cursor-monitor and region shots on several monitors at a system DPI of 144
 (150 %): every pixel where it belongs, as at 96. The program is DPI aware, so it is handed the
 monitors, the mouse and the frozen desktop in the screen's own pixels whatever the scale; the
-tests of test_multi_monitor run here with the prefix at 144 before each start."""
+tests of several_monitors.py run here on the layouts of test_three_monitors.py and
+test_monitor_above.py, with the prefix at 144 before each start."""
 
 import unittest
 
-import test_multi_monitor
 from harness.multi_monitor import MultiMonitorTestCase
+from several_monitors import RangesOnSeveralMonitors
+from test_monitor_above import ONE_ABOVE, ONE_ABOVE_CASES
+from test_three_monitors import THREE_IN_A_ROW, THREE_IN_A_ROW_CASES
 
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 SCALED_DPI = 144
@@ -17,7 +20,7 @@ SCALED_TESTS = (
 )
 
 
-class AtAnotherScale(test_multi_monitor.RangesOnSeveralMonitors):
+class AtAnotherScale(RangesOnSeveralMonitors):
     """Every program started in a test, Mirelo and the pictures' windows among them, runs at
     SCALED_DPI."""
 
@@ -37,17 +40,19 @@ class AtAnotherScale(test_multi_monitor.RangesOnSeveralMonitors):
 
 
 # The other ranges do not depend on the scale beyond what these show; they run at 96.
-for _name in [name for name in dir(test_multi_monitor.RangesOnSeveralMonitors)
+for _name in [name for name in dir(RangesOnSeveralMonitors)
               if name.startswith("test_") and name not in SCALED_TESTS]:
     setattr(AtAnotherScale, _name, None)
 
 
 class ThreeInARowAt144(AtAnotherScale, MultiMonitorTestCase):
-    LAYOUT = test_multi_monitor.THREE_IN_A_ROW
+    LAYOUT = THREE_IN_A_ROW
+    CASES = THREE_IN_A_ROW_CASES
 
 
 class OneAboveAt144(AtAnotherScale, MultiMonitorTestCase):
-    LAYOUT = test_multi_monitor.ONE_ABOVE
+    LAYOUT = ONE_ABOVE
+    CASES = ONE_ABOVE_CASES
 
 
 if __name__ == "__main__":

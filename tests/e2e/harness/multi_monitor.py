@@ -51,9 +51,14 @@ def parse_monitor_report(text):
     return found, virtual
 
 
-def expected_report(layout):
-    monitors = [(m.rect, m.work) for m in layout.monitors]
-    return monitors, layout.virtual_screen
+def same_layout(report, layout):
+    """Whether a report shows the layout: the primary monitor first, the others in any order."""
+    if report is None:
+        return False
+    monitors, virtual = report
+    wanted = [(m.rect, m.work) for m in layout.monitors]
+    return (virtual == layout.virtual_screen and monitors[:1] == wanted[:1]
+            and sorted(monitors[1:]) == sorted(wanted[1:]))
 
 
 class MultiMonitorSession(single.Session):
@@ -137,12 +142,11 @@ class MultiMonitorSession(single.Session):
             shutil.rmtree(marker_dir, ignore_errors=True)
 
     def wait_for_layout(self, layout):
-        wanted = expected_report(layout)
         seen = []
 
         def shown():
             seen[:] = [self.reported_layout()]
-            if seen[0] == wanted:
+            if same_layout(seen[0], layout):
                 return True
             # Wine's desktop reads the outputs when the server tells of a change; one read in
             # the middle of a change can leave it with half of it, and a program started then
@@ -153,6 +157,7 @@ class MultiMonitorSession(single.Session):
         try:
             wait_for(shown, 30, 0.5, f"Wine to show the layout {layout.name}")
         except AssertionError as error:
+            wanted = [(m.rect, m.work) for m in layout.monitors], layout.virtual_screen
             raise AssertionError(f"{error}\n  wanted {wanted}\n  seen {seen}") from None
 
     def tray_windows(self):

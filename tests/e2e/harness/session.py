@@ -402,13 +402,8 @@ class Session:
                     process.wait(timeout=10)
                 except subprocess.TimeoutExpired:
                     pass
-        if self.x_server is not None and self.x_server.poll() is None:
-            self.x_server.terminate()
-            try:
-                self.x_server.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.x_server.kill()
-                self.x_server.wait()
+        if self.x_server is not None:
+            processes.stop(self.x_server, timeout=10)
         if self.desktop_log is not None:
             self.desktop_log.close()
 

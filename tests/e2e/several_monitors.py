@@ -1,20 +1,18 @@
-"""Every capture range on desktops of several monitors, end to end: Xorg with one dummy output
-per monitor, Mirelo under Wine without a virtual desktop, random pixels over the whole virtual
-screen so that a picture from the wrong place can never match, and each shot compared pixel for
-pixel with a picture of the X screen taken just before: every point that lies on a monitor
-shows what the screen showed there, every other point of the image is black.
+"""What the end-to-end tests on several monitors do and check, range by range: Xorg with one
+dummy output per monitor, Mirelo under Wine without a virtual desktop, random pixels over the
+whole virtual screen so that a picture from the wrong place can never match, and each shot
+compared pixel for pixel with a picture of the X screen taken just before: every point that
+lies on a monitor shows what the screen showed there, every other point of the image is black.
 
-The layouts differ in what they ask of the geometry: monitors left of the primary (negative x)
-and above it (negative y), of different sizes with gaps between them, task-bar strips on
-different sides. Each layout is one class; each range one test that runs the layout's table of
-cases (the tables stand below the layouts).
+`RangesOnSeveralMonitors` holds one test per range, each running a table of cases
+(`RangeCases`); a module per layout names the layout and its table (test_three_monitors.py,
+test_monitor_above.py).
 """
 
 import contextlib
-import unittest
+from typing import NamedTuple
 
-from harness.monitors import Layout, Monitor, centre, expected_capture, intersect
-from harness.multi_monitor import MultiMonitorTestCase
+from harness.monitors import centre, expected_capture, intersect
 from harness.screen import Image
 from harness.waits import wait_for
 from test_overlay import BLEND_TOLERANCE, blended
@@ -28,115 +26,20 @@ TEXT_BAND_HEIGHT = 120
 # Points of the overlay's picture that are compared with the dimmed desktop.
 SAMPLE_STEP = 23
 
-THREE_IN_A_ROW = Layout("three-in-a-row", [
-    # The primary monitor, with a task bar along its bottom.
-    Monitor(0, 0, 1920, 1080, strip=40),
-    # To its right, smaller and 56 pixels lower: a gap above it.
-    Monitor(1920, 56, 1280, 1024),
-    # To its left at a negative origin, smaller still, with a task bar along its left side.
-    Monitor(-1024, 100, 1024, 768, strip=30, strip_side="left"),
-])
 
-ONE_ABOVE = Layout("one-above", [
-    # The primary monitor, with a task bar standing along its right side.
-    Monitor(0, 0, 1600, 900, strip=48, strip_side="right"),
-    # Above it, reaching further left and less far right, with a task bar along its top.
-    Monitor(-200, -1024, 1280, 1024, strip=30, strip_side="top"),
-])
-
-# Where the mouse stands for a cursor-monitor shot, and the monitor that is shot. The mouse
-# cannot rest in a gap between monitors (Wine, like Windows, keeps it on them); the edges of
-# neighbouring monitors tell them apart.
-CURSOR_CASES = {
-    THREE_IN_A_ROW: [
-        ("the primary monitor's centre", (960, 540), 0),
-        ("the right monitor's centre", (2560, 568), 1),
-        ("the left monitor's centre", (-512, 484), 2),
-        ("the primary monitor's last column", (1919, 300), 0),
-        ("the right monitor's first column", (1920, 300), 1),
-        ("the left monitor's last column", (-1, 300), 2),
-        ("the primary monitor's first column", (0, 300), 0),
-    ],
-    ONE_ABOVE: [
-        ("the primary monitor's centre", (800, 450), 0),
-        ("the upper monitor's centre", (440, -512), 1),
-        ("the upper monitor's bottom row", (440, -1), 1),
-        ("the primary monitor's top row", (440, 0), 0),
-    ],
-}
-
-# The active window: (what, the helper's mode, its frame). A maximised window is cut to the
-# work area of the monitor of its frame's centre: its borders overhang the monitor by 8 pixels
-# all round, onto the neighbours and over the task bar.
-WINDOW_CASES = {
-    THREE_IN_A_ROW: [
-        ("on the primary monitor", "noise", (200, 150, 900, 650)),
-        ("on the left monitor, at a negative origin", "noise", (-900, 200, -300, 650)),
-        ("across the primary and the right monitor, over the gap above it", "noise",
-         (1600, 20, 2300, 500)),
-        ("across the left monitor and the primary, over the gap above the left one",
-         "noise", (-300, 40, 300, 400)),
-        ("partly off every monitor", "noise", (-1200, 600, -700, 1000)),
-        ("maximised on the primary: cut to its work area, without the task bar", "maximized",
-         (-8, -8, 1928, 1088)),
-        ("maximised on the left monitor: cut to its work area", "maximized",
-         (-1032, 92, 8, 876)),
-    ],
-    ONE_ABOVE: [
-        ("on the monitor above", "noise", (100, -900, 700, -400)),
-        ("across the monitor above and the primary, over the gap right of the upper one",
-         "noise", (900, -200, 1400, 300)),
-        ("maximised on the primary: cut to its work area, without the task bar", "maximized",
-         (-8, -8, 1608, 908)),
-        ("maximised on the monitor above: cut to its work area", "maximized",
-         (-208, -1032, 1088, 8)),
-    ],
-}
-
-# The preset region: (what, SSRect).
-PRESET_CASES = {
-    THREE_IN_A_ROW: [
-        ("wholly on the right monitor", (2000, 200, 2600, 700)),
-        ("across the left monitor and the primary, over the gap above the left one",
-         (-400, 20, 500, 400)),
-        ("partly off every monitor: its part on the right monitor", (2900, 800, 3500, 1300)),
-    ],
-    ONE_ABOVE: [
-        ("wholly on the monitor above", (0, -900, 600, -500)),
-        ("across both, over the gap right of the upper one", (500, -400, 1300, 400)),
-        ("partly off every monitor: its part on the monitor above", (-400, -1200, 100, -800)),
-    ],
-}
-
-# A region dragged in the overlay: (what, pressed at, let go at).
-REGION_CASES = {
-    THREE_IN_A_ROW: [
-        ("from the left monitor onto the primary", (-600, 300), (400, 700)),
-        ("from the right monitor back onto the primary, over the gap above the right one",
-         (3100, 1000), (1500, 30)),
-    ],
-    ONE_ABOVE: [
-        ("from the monitor above down onto the primary", (200, -500), (800, 400)),
-        ("from the monitor above across the gap beside it", (700, -300), (1400, 200)),
-    ],
-}
-
-# The overlay opened with the mouse here: (what, the mouse, where the overlay puts it).
-OVERLAY_CASES = {
-    THREE_IN_A_ROW: [
-        ("on the primary's bottom task bar: onto the work area's bottom row", (800, 1060),
-         (800, 1039)),
-        ("on the left monitor's task bar at its left: one column into the work area",
-         (-1010, 500), (-993, 500)),
-        ("on the work area's last column and row: not moved", (1919, 1039), (1919, 1039)),
-    ],
-    ONE_ABOVE: [
-        ("on the upper monitor's task bar at its top: one row into the work area",
-         (400, -1015), (400, -993)),
-        ("on the primary's task bar at its right: onto the work area's last column",
-         (1580, 450), (1551, 450)),
-    ],
-}
+class RangeCases(NamedTuple):
+    """A layout's cases, one list for each range."""
+    # The mouse for a cursor-monitor shot: (what, where, the index of the monitor shot). The
+    # mouse cannot rest in a gap between monitors (Wine, like Windows, keeps it on them).
+    cursor: list
+    # The active window: (what, the helper's mode, its frame).
+    windows: list
+    # The preset region: (what, SSRect).
+    presets: list
+    # A region dragged in the overlay: (what, pressed at, let go at).
+    regions: list
+    # The overlay opened with the mouse here: (what, the mouse, where the overlay puts it).
+    overlay: list
 
 
 def frame_of(rect):
@@ -299,8 +202,10 @@ class ShotsOnSeveralMonitors:
 
 
 class RangesOnSeveralMonitors(ShotsOnSeveralMonitors):
-    """The ranges on one layout, each on the layout's table of cases: the tests of the classes
-    below, which name the layout."""
+    """The ranges on one layout, each on the layout's table of cases: mixed into a
+    MultiMonitorTestCase that names its LAYOUT and its CASES."""
+
+    CASES = None
 
     def test_the_desktop_shot_shows_every_monitor_and_the_gaps_black(self):
         self.assertTrue(self.layout.gaps_of(self.layout.virtual_screen),
@@ -310,18 +215,18 @@ class RangesOnSeveralMonitors(ShotsOnSeveralMonitors):
 
     def test_the_cursor_monitor_shot_is_the_whole_monitor_under_the_mouse(self):
         self.start_mirelo(ScreenShotRange=RANGE_CURSOR_MONITOR)
-        for what, point, index in CURSOR_CASES[self.LAYOUT]:
+        for what, point, index in self.CASES.cursor:
             with self.subTest(what):
                 self.check_cursor_monitor_shot(point, self.layout.monitors[index].rect, what)
 
     def test_the_active_window_shot_is_cut_to_the_monitors(self):
         self.start_mirelo(ScreenShotRange=RANGE_ACTIVE_WINDOW)
-        for what, mode, rect in WINDOW_CASES[self.LAYOUT]:
+        for what, mode, rect in self.CASES.windows:
             with self.subTest(what):
                 self.check_window_shot(mode, rect, what)
 
     def test_the_preset_shot_is_the_visible_part_of_the_region(self):
-        for what, preset in PRESET_CASES[self.LAYOUT]:
+        for what, preset in self.CASES.presets:
             with self.subTest(what):
                 self.registry.reset_program_key()
                 self.start_mirelo(**self.preset_settings(preset))
@@ -330,26 +235,14 @@ class RangesOnSeveralMonitors(ShotsOnSeveralMonitors):
 
     def test_the_overlay_covers_every_monitor_with_its_text_on_the_primary(self):
         self.start_mirelo(ScreenShotRange=RANGE_ASK_EACH_TIME)
-        for what, cursor, moved_to in OVERLAY_CASES[self.LAYOUT]:
+        for what, cursor, moved_to in self.CASES.overlay:
             with self.subTest(what):
                 self.check_overlay(cursor, moved_to, what)
         self.assertEqual(self.saved_files(), [])
 
     def test_a_region_dragged_across_monitors_is_saved_as_it_was_frozen(self):
         self.start_mirelo(ScreenShotRange=RANGE_ASK_EACH_TIME)
-        for what, start, end in REGION_CASES[self.LAYOUT]:
+        for what, start, end in self.CASES.regions:
             with self.subTest(what):
                 rect = self.check_region_shot(start, end, what)
                 self.assertGreater(len(self.layout.pieces(rect)), 1, f"{what}: two monitors")
-
-
-class ThreeInARow(RangesOnSeveralMonitors, MultiMonitorTestCase):
-    LAYOUT = THREE_IN_A_ROW
-
-
-class OneAbove(RangesOnSeveralMonitors, MultiMonitorTestCase):
-    LAYOUT = ONE_ABOVE
-
-
-if __name__ == "__main__":
-    unittest.main()
