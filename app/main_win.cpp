@@ -1,4 +1,5 @@
-// Entry point: the one application object, constructed before anything else runs.
+// Entry point: the one application object, constructed before anything else runs. Nothing
+// reaches back for it: it hands the frame its settings and start event when it makes it.
 
 #include <windows.h>
 
@@ -6,10 +7,6 @@
 
 namespace {
 CMireloApp theApp;
-}
-
-CMireloApp& App() {
-    return theApp;
 }
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {

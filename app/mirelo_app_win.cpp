@@ -8,10 +8,10 @@
 
 #include <optional>
 
-#include "app/registry_profile_store_win.h"
 #include "framework/com_ptr_win.h"
 #include "framework/gdiplus_win.h"
 #include "resources/resource.h"
+#include "settings/registry_profile_store_win.h"
 #include "tray/main_frame_win.h"
 
 namespace {
@@ -65,7 +65,7 @@ bool CMireloApp::InitInstance() {
     SetRegistryKey(COMPANY_KEY);
     LoadSettings(*this, Profile(), ProfileFolder());
 
-    auto* frame = new CMainFrame(*this);
+    auto* frame = new CMainFrame(*this, StartEvent);
     SetMainWindow(frame);
     if (!frame->LoadFrame()) {
         // A frame that never got a window receives no final message to delete it; one whose

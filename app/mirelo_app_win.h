@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "app/profile_store.h"
-#include "app/settings.h"
-#include "app/settings_host_win.h"
 #include "framework/application_win.h"
 #include "framework/sync_win.h"
+#include "settings/profile_store.h"
+#include "settings/settings.h"
+#include "settings/settings_host_win.h"
 
 class CMireloApp : public fw::Application, public Settings, public SettingsHost {
   public:
@@ -41,8 +41,6 @@ class CMireloApp : public fw::Application, public Settings, public SettingsHost 
     bool GdiplusStarted = false;
     ULONG_PTR GdiplusToken = 0;
 };
-
-CMireloApp& App();
 
 inline constexpr wchar_t START_EVENT_NAME[] = L"TARNWICK_Mirelo_EVENT_START";
 inline constexpr wchar_t APP_USER_MODEL_ID[] = L"Mirelo.AppID.NoVersion";

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "capture/monitor_geometry.h"
-#include "capture/rect_win.h"
 #include "capture/uncovered_parts.h"
 #include "framework/dpi_awareness_win.h"
 #include "framework/gdi_scope_win.h"
+#include "geometry/rect_win.h"
 
 static_assert(sizeof(MONITORINFO) == 40, "GetMonitorInfoW takes the plain monitor record");
 

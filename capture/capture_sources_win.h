@@ -10,7 +10,7 @@
 
 #include "capture/bmdc_win.h"
 #include "capture/monitor_geometry.h"
-#include "capture/rect.h"
+#include "geometry/rect.h"
 
 // Handed to the monitor enumeration callbacks: Bounds is the accumulated bounding box while
 // measuring and the image origin while copying; Target is the image's DC, null while measuring.

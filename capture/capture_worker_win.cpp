@@ -7,18 +7,18 @@
 #include <memory>
 #include <utility>
 
-#include "app/settings_host_win.h"
 #include "capture/bmdc_win.h"
 #include "capture/capture_sources_win.h"
-#include "capture/clipboard_ticket_win.h"
 #include "capture/encode_job_win.h"
-#include "capture/rect.h"
+#include "capture/saved_shot_ticket_win.h"
 #include "capture/shot_choices.h"
 #include "capture/shot_engine_win.h"
 #include "capture/shot_series_win.h"
 #include "framework/dpi_awareness_win.h"
 #include "framework/sync_win.h"
 #include "framework/thread_win.h"
+#include "geometry/rect.h"
+#include "settings/settings_host_win.h"
 
 namespace {
 
@@ -46,11 +46,11 @@ ShotSettings CopyShotSettings(SettingsHost& settings) {
     return copy;
 }
 
-// Into one of the frame's kept targets. While every target is still read (by encoders, or the
+// Into one of the engine's kept targets. While every target is still read (by encoders, or the
 // clipboard's copy of a shot) the worker waits here for one, as it waits for an encoder below.
-ImagePtr Capture(const ShotSettings& settings, ShotEngine& frame) {
-    const ImageSource target = [&frame](int width, int height) {
-        return frame.CaptureTargets.Take(width, height, frame.QuitEvent.Get());
+ImagePtr Capture(const ShotSettings& settings, ShotEngine& engine) {
+    const ImageSource target = [&engine](int width, int height) {
+        return engine.CaptureTargets.Take(width, height, engine.QuitEvent.Get());
     };
     switch (CaptureSourceForRange(settings.Range)) {
         case CaptureSource::CursorMonitor:
@@ -65,6 +65,12 @@ ImagePtr Capture(const ShotSettings& settings, ShotEngine& frame) {
     return CaptureDesktop(nullptr, target);
 }
 
+// The thread's parameter is the very ShotEngine* that StartCaptureWorker hands it.
+unsigned CaptureThreadProc(void* engine) {
+    RunCaptureWorker(*static_cast<ShotEngine*>(engine));
+    return 0;
+}
+
 // True when the first handle was signalled; the second, or a failed wait, means stop.
 bool WaitForFirstOf(HANDLE wanted, HANDLE quit) {
     const HANDLE handles[] = {wanted, quit};
@@ -73,16 +79,15 @@ bool WaitForFirstOf(HANDLE wanted, HANDLE quit) {
 
 }  // namespace
 
-unsigned CaptureThreadProc(void* engine) {
+void RunCaptureWorker(ShotEngine& engine) {
     // Monitors, cursor, window frames and the copy from the screen all in physical pixels, for
     // the worker's whole life.
     const fw::PerMonitorDpiScope physicalPixels;
-    auto* frame = static_cast<ShotEngine*>(engine);
-    while (WaitForFirstOf(frame->CaptureRequestEvent.Get(), frame->QuitEvent.Get())) {
+    while (WaitForFirstOf(engine.CaptureRequestEvent.Get(), engine.QuitEvent.Get())) {
         // Taken at once, before the capture: requests made from now on are for the next shot.
-        std::shared_ptr<ShotSeries> series = frame->Requests.Take();
-        const ShotSettings settings = CopyShotSettings(frame->SharedSettings());
-        ImagePtr image = Capture(settings, *frame);
+        std::shared_ptr<ShotSeries> series = engine.Requests.Take();
+        const ShotSettings settings = CopyShotSettings(engine.SharedSettings());
+        ImagePtr image = Capture(settings, engine);
         if (!image) {
             // Nothing to save (the hotkey handler has already warned), or quitting while
             // waiting for a target, which the loop's wait sees.
@@ -90,31 +95,30 @@ unsigned CaptureThreadProc(void* engine) {
         }
 
         auto job = std::make_unique<EncodeJob>();
-        job->Owner = frame;
+        job->Owner = &engine;
         ::GetSystemTimeAsFileTime(&job->CaptureTime);
         // The number is taken now, so file numbers follow the order of capture. The job holds
         // its prefix while it waits for an encoder: a folder changed meanwhile and changed back
         // cannot take that prefix again and number from the files on disk, where this shot is
         // not yet.
-        ShotName name = frame->NextShotName(settings.Format);
+        ShotName name = engine.NextShotName(settings.Format);
         job->Path = std::move(name.Path);
         job->PrefixLock = std::move(name.Prefix);
         job->Image = image;
         job->Beep = settings.Beep;
         job->Format = settings.Format;
-        job->Clipboard = ClipboardTicketFor(*frame, std::move(series), settings.CopyToClipboard,
-                                            settings.ShowBalloonOnSave);
+        job->Ticket = SavedShotTicketFor(engine, std::move(series), settings.CopyToClipboard,
+                                         settings.ShowBalloonOnSave);
 
         // While every encoder is busy the worker holds this one image and takes no request, so
         // continuous shooting skips shots instead of piling images up in memory.
-        if (!WaitForFirstOf(frame->EncoderSemaphore.Get(), frame->QuitEvent.Get())) {
+        if (!WaitForFirstOf(engine.EncoderSemaphore.Get(), engine.QuitEvent.Get())) {
             break;  // the job goes with its image
         }
         StartEncodeJob(job.release());
         image.reset();
     }
-    frame->CaptureThreadEnded.store(1);
-    return 0;
+    engine.CaptureThreadEnded.store(1);
 }
 
 void StartCaptureWorker(ShotEngine& engine) {

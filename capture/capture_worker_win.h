@@ -10,7 +10,7 @@ class ShotEngine;
 // CaptureThreadEnded stays set so that nobody waits for it.
 void StartCaptureWorker(ShotEngine& engine);
 
-// The worker's thread procedure. Its parameter is a ShotEngine* itself, not a pointer to a
-// class derived from it, which may point elsewhere in the object; it sets the engine's
-// CaptureThreadEnded when it returns. StartCaptureWorker is the way to run it.
-unsigned CaptureThreadProc(void* engine);
+// The worker itself, on the calling thread: each request becomes an image and a shot name for an
+// encoder job, until the engine's quit event. Sets the engine's CaptureThreadEnded when it
+// returns. StartCaptureWorker runs it on a thread of its own.
+void RunCaptureWorker(ShotEngine& engine);

@@ -42,18 +42,18 @@ bool SaveImage(EncodeJob& job, ShotFile& file, SavedShot* copy) {
     return written;
 }
 
-// What the clipboard keeps of a shot that is for the clipboard: the writers hand on the very
-// pixels they encode. Without memory for it the file is still saved; only the clipboard goes
-// without.
-std::unique_ptr<SavedShot> ShotForClipboard(const EncodeJob& job) {
-    if (!job.Clipboard) {
+// What the clipboard and the saved notice get of a shot that has a ticket: the writers hand the
+// clipboard the very pixels they encode, the notice gets the path. Without memory for it the
+// file is still saved; only the clipboard and the notice go without.
+std::unique_ptr<SavedShot> SavedShotFor(const EncodeJob& job) {
+    if (!job.Ticket) {
         return nullptr;
     }
     std::unique_ptr<SavedShot> shot(new (std::nothrow) SavedShot);
     if (shot) {
-        shot->Tag = job.Clipboard->Tag;
-        shot->ForClipboard = job.Clipboard->Copy;
-        shot->ForNotice = job.Clipboard->Notice;
+        shot->Tag = job.Ticket->Tag;
+        shot->ForClipboard = job.Ticket->Copy;
+        shot->ForNotice = job.Ticket->Notice;
         if (shot->ForNotice) {
             shot->Path = job.Path;
         }
@@ -66,7 +66,7 @@ void WriteShot(EncodeJob& job, HWND window, SavedShots& queue) {
     // Whatever fails, the temporary file goes with `file`, and a file that was there under the
     // shot name before is left as it was.
     ShotFile file(job.Path);
-    std::unique_ptr<SavedShot> copy = ShotForClipboard(job);
+    std::unique_ptr<SavedShot> copy = SavedShotFor(job);
     const bool saved = file.IsOpen() &&
                        SaveImage(job, file, copy && copy->ForClipboard ? copy.get() : nullptr) &&
                        file.Commit(job.CaptureTime);

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "capture/bmdc_win.h"
-#include "capture/clipboard_ticket_win.h"
-#include "shots/shot_format.h"
+#include "capture/saved_shot_ticket_win.h"
 #include "shots/save_folder_win.h"
+#include "shots/shot_format.h"
 
 class ShotEngine;
 
@@ -24,9 +24,9 @@ struct EncodeJob {
     PrefixHold PrefixLock;
     ImagePtr Image;
     int32_t Beep = 0;
-    // Set when the saved shot is to go to the clipboard; the job then reports it with its
-    // pixels and, for a PNG, its bytes.
-    std::optional<ClipboardTicket> Clipboard;
+    // Set when the saved shot goes on to the clipboard or the saved notice; the job then
+    // reports it, for the clipboard with its pixels and, for a PNG, its bytes.
+    std::optional<SavedShotTicket> Ticket;
 };
 
 // Hands a job that holds one unit of Owner's EncoderSemaphore to a new encoder thread at

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "capture/rect.h"
+#include "geometry/rect.h"
 
 // Dots per inch of a monitor at 100 % scale.
 constexpr int32_t BASE_DPI = 96;

@@ -1,6 +1,6 @@
 #include "capture/shot_choices.h"
 
-#include "app/settings.h"
+#include "settings/settings.h"
 
 int32_t ShotBeep(int32_t beepOnSuccess, int32_t continuous, int32_t noBeepOnContinuous) {
     if (continuous != 0 && noBeepOnContinuous != 0) {

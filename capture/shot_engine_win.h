@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <string>
 
-#include "app/settings_host_win.h"
 #include "capture/capture_target_pool_win.h"
 #include "capture/saved_shot_win.h"
 #include "capture/shot_requests_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
+#include "settings/settings_host_win.h"
 #include "shots/save_folder_win.h"
 
 class ShotEngine {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "capture/monitor_geometry.h"
-#include "capture/rect.h"
+#include "geometry/rect.h"
 
 // The parts of `area` that none of `painted` covers, as rectangles that do not overlap, from
 // top to bottom and left to right; none when the painted parts cover it all.

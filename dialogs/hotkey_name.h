@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "hotkey/modifier_keys.h"
+#include "settings/modifier_keys.h"
 
 // Flags of a hot key control value (HOTKEYF_*).
 constexpr uint32_t HOTKEY_FLAG_SHIFT = 0x01;

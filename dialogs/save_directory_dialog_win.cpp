@@ -5,13 +5,12 @@
 
 #include <vector>
 
-#include "app/mirelo_app_win.h"
-#include "app/settings.h"
 #include "framework/application_win.h"
 #include "framework/com_ptr_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "resources/resource.h"
+#include "settings/settings.h"
 #include "shots/full_path.h"
 #include "shots/join_path.h"
 #include "shots/long_path.h"
@@ -83,14 +82,15 @@ bool PickFolder(HWND owner, const std::wstring& initialFolder, std::wstring& fol
     return true;
 }
 
-CSaveDirectoryDialog::CSaveDirectoryDialog() : fw::ModalDialog(IDD_SAVE_DIRECTORY) {}
+CSaveDirectoryDialog::CSaveDirectoryDialog(SettingsHost& settings)
+    : fw::ModalDialog(IDD_SAVE_DIRECTORY), Host(settings) {}
 
 CSaveDirectoryDialog::~CSaveDirectoryDialog() = default;
 
 bool CSaveDirectoryDialog::OnInitDialog() {
     fw::ModalDialog::OnInitDialog();
     FolderEdit = Item(IDC_FOLDER_PATH);
-    ::SetWindowTextW(FolderEdit, App().SaveDirectory.c_str());
+    ::SetWindowTextW(FolderEdit, Host.Values().SaveDirectory.c_str());
     return true;
 }
 
@@ -119,12 +119,11 @@ void CSaveDirectoryDialog::OnOK() {
         return;
     }
 
-    CMireloApp& app = App();
     {
-        fw::ScopeLock lock(app.SettingsLock);
-        app.SaveDirectory = folder;
-        app.Profile().WriteProfileString(settings_names::Section, settings_names::SaveDirectory,
-                                         folder);
+        fw::ScopeLock lock(Host.Lock());
+        Host.Values().SaveDirectory = folder;
+        Host.Store().WriteProfileString(settings_names::Section, settings_names::SaveDirectory,
+                                        folder);
     }
     fw::ModalDialog::OnOK();
 }

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "framework/dialog_win.h"
+#include "settings/settings_host_win.h"
 
 class CSaveDirectoryDialog : public fw::ModalDialog {
   public:
-    CSaveDirectoryDialog();
+    // The settings whose save folder it shows and, once proven writable, changes.
+    explicit CSaveDirectoryDialog(SettingsHost& settings);
     ~CSaveDirectoryDialog() override;
 
   protected:
@@ -21,6 +23,7 @@ class CSaveDirectoryDialog : public fw::ModalDialog {
   private:
     void OnBrowse();
 
+    SettingsHost& Host;
     HWND FolderEdit = nullptr;
 };
 

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "dialogs/hotkey_owner_win.h"
 #include "framework/dialog_win.h"
+#include "settings/settings_host_win.h"
 
 // Keeps a counter above zero for its lifetime, so that notifications caused by the dialog
 // writing into its own controls are not taken for user input.
@@ -24,7 +26,8 @@ class CInternalUpdateAnchor {
 
 class CSettingDialog : public fw::ModalDialog {
   public:
-    CSettingDialog();
+    // The settings it shows and changes, and the way to the window that holds the hotkey.
+    CSettingDialog(SettingsHost& settings, HotKeyOwnerLookup hotKeyOwner);
     ~CSettingDialog() override;
 
     // The registration failure text, or nothing while the hotkey is registered.
@@ -44,6 +47,8 @@ class CSettingDialog : public fw::ModalDialog {
     void OnExit();
     void OnHomePage();
 
+    SettingsHost& Host;
+    HotKeyOwnerLookup HotKeyOwnerNow;
     int32_t InternalUpdateCount = 0;
 };
 

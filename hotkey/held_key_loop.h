@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "hotkey/modifier_keys.h"
+#include "settings/modifier_keys.h"
 
 // The longest sleep between two looks at the keyboard.
 constexpr uint32_t HELD_KEY_MAX_POLL_MILLISECONDS = 20;

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "capture/capture_sources_win.h"
-#include "capture/rect.h"
 #include "capture/shot_series_win.h"
 #include "framework/sync_win.h"
 #include "framework/thread_win.h"
+#include "geometry/rect.h"
 #include "hotkey/held_key_loop.h"
 #include "hotkey/held_key_thread_win.h"
 #include "tray/main_frame_win.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "capture/rect.h"
+#include "geometry/rect.h"
 
 // The cursor position clamped to x from work.left + 1 to work.right - 1 and y from
 // work.top + 1 to work.bottom - 1 (the lower bound applied first).

@@ -5,10 +5,10 @@
 
 #include "capture/capture_sources_win.h"
 #include "capture/frame_messages.h"
-#include "capture/rect_win.h"
 #include "framework/dpi_awareness_win.h"
 #include "framework/gdi_scope_win.h"
 #include "framework/gdiplus_win.h"
+#include "geometry/rect_win.h"
 #include "overlay/cursor_clamp.h"
 #include "overlay/guide_text_size.h"
 #include "overlay/region_choice_win.h"

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "capture/bmdc_win.h"
-#include "capture/rect.h"
 #include "framework/unique_handle_win.h"
 #include "framework/window_win.h"
+#include "geometry/rect.h"
 #include "overlay/region_choice_win.h"
 #include "overlay/selection_editing.h"
 

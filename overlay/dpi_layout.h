@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "capture/monitor_geometry.h"
-#include "capture/rect.h"
+#include "geometry/rect.h"
 
 // A length at one DPI taken to another, rounded as MulDiv rounds.
 int32_t ScaleByDpi(int32_t length, int32_t toDpi, int32_t fromDpi);

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "capture/bmdc_win.h"
-#include "capture/rect.h"
+#include "geometry/rect.h"
 
 struct RegionChoice {
     int32_t Chosen = 0;  // 1: a non-empty region was confirmed; 0: cancelled, all else zero

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "capture/rect.h"
+#include "geometry/rect.h"
 
 // What a press grabs, clockwise from the top-left corner. There is no code for the inside: the
 // selection cannot be moved as a whole.

@@ -3,50 +3,80 @@
 
 The folders stand in one order, from the application object at the top to the resources at the
 bottom (ORDER). A file includes from its own folder and from folders below its own, never from
-one above; the few ties that still run upwards are listed in TIES, each with the reason, and a
-tie that nothing uses any more is reported too, so that the list only shrinks. The portable core
-(every source without _win in its name) includes neither <windows.h> nor a Windows-layer header.
-tests/, tools/ and bench/ stand outside the order and may include anything.
+one above, and there are no exceptions. Every C and C++ source of every top-level folder is
+read, in its subfolders too, and every include is resolved as the compiler resolves it: a quoted
+name next to the including file first, then under the root (the one include folder the program
+is built with), an angle-bracket name under the root; what the tree does not hold is a system
+header. So `../` forms and `<tray/...>` count as what they name.
+
+The portable core (every source whose name does not end in _win) includes nothing of the Windows
+layer and, of the system's headers, only those of ALLOWED_SYSTEM_HEADERS: the C++ standard
+library, zlib and libjpeg.
+
+OUTSIDE names the top-level folders that are no part of the program (tests, tools, benchmark,
+build parts, documents, installer, version control): they may include anything, and no file of
+the program may include from them. A folder that CMake builds in (it holds CMakeCache.txt) stands
+outside too, whatever its name. Any other top-level folder that holds a source, and a source at
+the root itself, is a break: every folder of the program has its place in the order.
 
     tools/check_layers.py [ROOT]     exit status 0 when every rule holds; each break is printed
     tools/check_layers.py --order    prints the order, as the README shows it
 """
-import fnmatch
+import os
 import pathlib
 import re
 import sys
 
-# The way down: a shot's press comes in at the hotkey or the tray, the overlay asks for a
-# region, capture/ takes the screen into an image, encode/ makes bytes of it and shots/ a whole
-# file; the thin Win32 layer and the resource ids are below them all.
+# The way down: a shot's press comes in at the hotkey or the tray, which opens the dialogs and
+# the overlay that asks for a region; capture/ takes the screen into an image with the settings
+# of the moment; encode/ makes bytes of it and shots/ a whole file. Below them the rectangles
+# that every one of them measures the screen in, the thin Win32 layer and the resource ids.
 ORDER = (
     "app",
-    "dialogs",
     "hotkey",
     "tray",
+    "dialogs",
     "overlay",
     "capture",
+    "settings",
     "encode",
     "shots",
+    "geometry",
     "framework",
     "resources",
 )
 
-# (files that include, as a pattern under the root; the header they include; why)
-TIES = (
-    ("*", "app/settings.h",
-     "the settings record is read by every folder down to capture/"),
-    ("*", "app/settings_host_win.h",
-     "the settings with their lock, which the frame and the capture worker share"),
-    ("dialogs/*", "app/mirelo_app_win.h",
-     "the dialogs read and store the application object's settings"),
-    ("tray/main_frame_win.cpp", "app/start_event_thread_win.h",
-     "the frame starts the thread that waits for a second start of the program"),
-    ("tray/tray_menu_win.cpp", "dialogs/setting_dialog_win.h",
-     "the tray menu opens the settings dialog"),
-)
+OUTSIDE = (".ci", ".git", "bench", "build", "cmake", "docs", "installer", "tests", "tools")
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
+# C and C++ in every spelling the compilers take, and the resource scripts, which go through
+# the same preprocessor (they are Windows layer whatever their name).
+SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".cxx", ".c++", ".cp", ".h", ".hh", ".hpp", ".hxx",
+                   ".h++", ".inl", ".ipp", ".tpp", ".txx", ".ixx", ".cppm")
+RESOURCE_SUFFIXES = (".rc",)
+
+# Made by the build into the generated folder, which is on the include path: (name, made from).
+GENERATED = {"mirelo_version.h": "cmake/mirelo_version.h.in"}
+
+CXX_STANDARD_HEADERS = (
+    "algorithm any array atomic barrier bit bitset charconv chrono codecvt compare complex "
+    "concepts condition_variable coroutine deque exception execution expected filesystem "
+    "format forward_list fstream functional future generator initializer_list iomanip ios "
+    "iosfwd iostream istream iterator latch limits list locale map mdspan memory "
+    "memory_resource mutex new numbers numeric optional ostream print queue random ranges "
+    "ratio regex scoped_allocator semaphore set shared_mutex source_location span spanstream "
+    "sstream stack stacktrace stdexcept stdfloat stop_token streambuf string string_view "
+    "strstream syncstream system_error thread tuple type_traits typeindex typeinfo "
+    "unordered_map unordered_set utility valarray variant vector version "
+    "cassert cctype cerrno cfenv cfloat cinttypes climits clocale cmath csetjmp csignal "
+    "cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype "
+    "assert.h ctype.h errno.h fenv.h float.h inttypes.h limits.h locale.h math.h setjmp.h "
+    "signal.h stdarg.h stddef.h stdint.h stdio.h stdlib.h string.h time.h uchar.h wchar.h "
+    "wctype.h").split()
+# The two libraries the portable writers are built on.
+PORTABLE_LIBRARY_HEADERS = ("zlib.h", "jpeglib.h", "jconfig.h", "jerror.h", "jmorecfg.h")
+ALLOWED_SYSTEM_HEADERS = frozenset(CXX_STANDARD_HEADERS + list(PORTABLE_LIBRARY_HEADERS))
+
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"\n]+)[>"]', re.MULTILINE)
 
 
 def order_text():
@@ -58,37 +88,93 @@ def includes(path):
     return INCLUDE.findall(path.read_text(encoding="utf-8", errors="replace"))
 
 
-def tie_for(where, name):
-    for index, (pattern, header, _) in enumerate(TIES):
-        if header == name and fnmatch.fnmatch(where, pattern):
-            return index
-    return None
+def is_portable(relative):
+    """A source of the portable core: C or C++ whose name does not end in _win."""
+    path = pathlib.PurePosixPath(relative)
+    return path.suffix.lower() in SOURCE_SUFFIXES and not path.stem.endswith("_win")
+
+
+def is_build_folder(folder):
+    return (folder / "CMakeCache.txt").is_file()
+
+
+def sources(root):
+    """Every source under the root outside OUTSIDE, as paths relative to the root."""
+    found = []
+    for dirpath, dirnames, filenames in os.walk(root):
+        here = pathlib.Path(dirpath)
+        if here == root:
+            dirnames[:] = [name for name in dirnames
+                           if name not in OUTSIDE and not is_build_folder(here / name)]
+        dirnames.sort()
+        for name in sorted(filenames):
+            if name.lower().endswith(SOURCE_SUFFIXES + RESOURCE_SUFFIXES):
+                found.append((here / name).relative_to(root))
+    return found
+
+
+def resolve(root, including, kind, name):
+    """What an include names: ('tree', path relative to the root), ('outside', absolute path),
+    ('generated', name), ('missing', None) for a name of the tree that names nothing, or
+    ('system', name)."""
+    places = [root / including.parent, root] if kind == '"' else [root]
+    for place in places:
+        candidate = pathlib.Path(os.path.normpath(place / name))
+        if candidate.is_file():
+            try:
+                return "tree", candidate.relative_to(root)
+            except ValueError:
+                return "outside", candidate
+    if name in GENERATED:
+        return "generated", name
+    first = pathlib.PurePosixPath(name).parts[0]
+    if first == ".." or (root / first).is_dir():
+        return "missing", None
+    return "system", name
 
 
 def breaks(root):
-    found = []
+    root = pathlib.Path(root)
     rank = {folder: index for index, folder in enumerate(ORDER)}
-    used = set()
-    for folder in ORDER:
-        for path in sorted((root / folder).glob("*")):
-            if path.suffix not in (".h", ".cpp"):
-                continue
-            where = path.relative_to(root).as_posix()
-            portable = "_win" not in path.stem
-            for _, name in includes(path):
-                top = name.split("/", 1)[0] if "/" in name else ""
-                if top in rank and rank[top] < rank[folder]:
-                    tie = tie_for(where, name)
-                    if tie is None:
-                        found.append(f"{where}: {top}/ stands above {folder}/, which may not "
-                                     f"include {name}")
-                    else:
-                        used.add(tie)
-                if portable and (name.lower() == "windows.h" or re.search(r"_win\.h$", name)):
-                    found.append(f"{where}: the portable core may not include {name}")
-    for index, (pattern, header, why) in enumerate(TIES):
-        if index not in used:
-            found.append(f"the tie {pattern} -> {header} ({why}) is used no more: drop it")
+    found = []
+    unplaced = set()
+    for relative in sources(root):
+        where = relative.as_posix()
+        top = relative.parts[0] if len(relative.parts) > 1 else None
+        if top is None:
+            found.append(f"{where}: a source at the root, in no folder of the order")
+            continue
+        if top not in rank:
+            if top not in unplaced:
+                unplaced.add(top)
+                found.append(f"{where}: {top}/ holds sources but has no place in the order "
+                             f"{order_text()}")
+            continue
+        portable = is_portable(where)
+        for kind, name in includes(root / relative):
+            shown = f'#include {kind}{name}{">" if kind == "<" else chr(34)}'
+            what, target = resolve(root, relative, kind, name)
+            if what == "outside":
+                found.append(f"{where}: {shown} reaches outside the tree, to {target}")
+            elif what == "missing":
+                found.append(f"{where}: {shown} names no file of the tree")
+            elif what == "system":
+                if portable and name not in ALLOWED_SYSTEM_HEADERS:
+                    found.append(f"{where}: {shown}: the portable core includes no system header "
+                                 "but the C++ standard library's, zlib's and libjpeg's")
+            elif what == "tree":
+                other = target.as_posix()
+                other_top = target.parts[0] if len(target.parts) > 1 else None
+                if other_top not in rank:
+                    found.append(f"{where}: {shown} names {other}, which is no part of the "
+                                 "program's folders")
+                    continue
+                if rank[other_top] < rank[top]:
+                    found.append(f"{where}: {shown} reaches up: {other_top}/ stands above "
+                                 f"{top}/")
+                if portable and not is_portable(other):
+                    found.append(f"{where}: {shown}: the portable core may not include the "
+                                 f"Windows layer ({other})")
     return found
 
 

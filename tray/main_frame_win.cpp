@@ -1,6 +1,5 @@
 #include "tray/main_frame_win.h"
 
-#include "app/start_event_thread_win.h"
 #include "capture/capture_worker_win.h"
 #include "encode/image_encoding_win.h"
 #include "framework/application_win.h"
@@ -26,7 +25,8 @@ CMainFrame* MainFrame() {
     return theMainFrame;
 }
 
-CMainFrame::CMainFrame(SettingsHost& settings) : ShotEngine(settings) {
+CMainFrame::CMainFrame(SettingsHost& settings, HANDLE startEvent)
+    : ShotEngine(settings), StartEvent(startEvent) {
     TaskbarCreatedMessage = ::RegisterWindowMessageW(L"TaskbarCreated");
     CaptureRequestEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
     QuitEvent.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -111,23 +111,36 @@ int CMainFrame::OnCreate(LPARAM /*createStruct*/) {
 
     AddTrayIcon();
 
-    Settings& values = SharedSettings().Values();
-    HotKeyRegistered =
-        ::RegisterHotKey(Handle(), HOTKEY_ID, static_cast<UINT>(values.HotKeyModifier),
-                         static_cast<UINT>(values.HotKeyVKey))
-            ? 1
-            : 0;
+    RegisterSettingsHotKey();
     UpdateTrayIcon();
 
     if (HotKeyRegistered == 0) {
         ShowBalloon(L"ホットキーの登録ができません。", NIIF_ERROR);
         ::PostMessageW(Handle(), WM_COMMAND, ID_SETTINGS, 0);
-    } else if (values.ShowBalloonOnStartup != 0) {
+    } else if (SharedSettings().Values().ShowBalloonOnStartup != 0) {
         ::PostMessageW(Handle(), WM_APP_NOTICE, NOTICE_IN_TRAY, 0);
     }
 
     StartStartEventThread();
     return 0;
+}
+
+void CMainFrame::RegisterSettingsHotKey() {
+    const Settings& values = SharedSettings().Values();
+    HotKeyRegistered =
+        ::RegisterHotKey(Handle(), HOTKEY_ID, static_cast<UINT>(values.HotKeyModifier),
+                         static_cast<UINT>(values.HotKeyVKey))
+            ? 1
+            : 0;
+}
+
+void CMainFrame::ReleaseHotKey() {
+    ::UnregisterHotKey(Handle(), HOTKEY_ID);
+}
+
+void CMainFrame::RegisterHotKeyAgain() {
+    RegisterSettingsHotKey();
+    UpdateTrayIcon();
 }
 
 void CMainFrame::StartStartEventThread() {

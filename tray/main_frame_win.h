@@ -2,6 +2,7 @@
 // The hidden main frame: owner of the tray icon, the hotkey, the worker threads and their
 // synchronisation objects. Its handlers live in the files of the subsystems they belong to:
 //   tray/main_frame_win.cpp           construction, creation, destruction, message table
+//   tray/start_event_thread_win.cpp   the thread that turns a further start into a notice
 //   tray/tray_icon_win.cpp            tray icon, tooltip, balloons, saved-file flash
 //   tray/tray_menu_win.cpp            the tray menu and its commands
 //   tray/clipboard_win.cpp            saved shots put on the clipboard
@@ -18,27 +19,34 @@
 #include <optional>
 #include <string>
 
-#include "app/settings_host_win.h"
 #include "capture/saved_shot_win.h"
 #include "capture/shot_engine_win.h"
+#include "dialogs/hotkey_owner_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "framework/window_win.h"
 #include "overlay/region_choice_win.h"
+#include "settings/settings_host_win.h"
 #include "tray/clipboard_choice.h"
 #include "tray/notice_throttle.h"
 #include "tray/saved_notice.h"
 #include "tray/shot_clipboard_win.h"
 
-class CMainFrame : public fw::FrameWindow, public ShotEngine {
+class CMainFrame : public fw::FrameWindow, public ShotEngine, public HotKeyOwner {
   public:
-    explicit CMainFrame(SettingsHost& settings);
+    // startEvent is signalled by each further start of the program; the application owns it.
+    CMainFrame(SettingsHost& settings, HANDLE startEvent);
     ~CMainFrame() override;
 
     // Creates the hidden frame window; its WM_CREATE handler does the start-up work.
     bool LoadFrame();
 
     HWND ReportWindow() const override { return Handle(); }
+
+    // The hotkey as the settings dialog changes it.
+    bool IsHotKeyRegistered() const override { return HotKeyRegistered != 0; }
+    void ReleaseHotKey() override;
+    void RegisterHotKeyAgain() override;
 
     // Tray icon (tray/tray_icon_win.cpp).
     void ComposeTrayTip(UINT& iconId, std::wstring& text) const;
@@ -68,7 +76,13 @@ class CMainFrame : public fw::FrameWindow, public ShotEngine {
     int OnCreate(LPARAM createStruct);
     void OnDestroy();
     void OnEndSession(bool ending);
+    // Registers the hotkey of the settings and sets HotKeyRegistered to the result.
+    void RegisterSettingsHotKey();
+
+    // The first instance's thread that waits for a further start (tray/start_event_thread_win.cpp).
     void StartStartEventThread();
+    static unsigned StartEventThreadProc(void* mainFrame);
+    HANDLE StartEvent = nullptr;
     // Stops every worker, waiting for files being written, and removes the tray icon and the
     // hotkey. Runs once, at the end of the session or when the window goes, whichever is first.
     void ShutDown();

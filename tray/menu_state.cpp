@@ -1,7 +1,7 @@
 #include "tray/menu_state.h"
 
-#include "app/settings.h"
 #include "resources/resource.h"
+#include "settings/settings.h"
 
 std::vector<MenuItemState> TrayMenuStates(const MenuStateInput& input) {
     auto radio = [&](int32_t range) {

@@ -5,13 +5,13 @@
 #include <optional>
 #include <utility>
 
-#include "app/settings_host_win.h"
 #include "capture/bmdc_win.h"
-#include "capture/clipboard_ticket_win.h"
 #include "capture/encode_job_win.h"
-#include "overlay/desktop_cover_wnd_win.h"
+#include "capture/saved_shot_ticket_win.h"
 #include "framework/dpi_awareness_win.h"
+#include "overlay/desktop_cover_wnd_win.h"
 #include "overlay/region_choice_win.h"
+#include "settings/settings_host_win.h"
 #include "tray/main_frame_win.h"
 #include "tray/messages.h"
 
@@ -105,8 +105,8 @@ LRESULT CMainFrame::OnRegionChosen(WPARAM mode) {
     // A region shot is a single shot: the continuous-mode silence does not apply.
     job->Beep = values.BeepOnSuccess;
     job->Format = values.SSFormat;
-    job->Clipboard =
-        ClipboardTicketFor(*this, nullptr, values.CopyToClipboard, values.ShowBalloonOnSave);
+    job->Ticket =
+        SavedShotTicketFor(*this, nullptr, values.CopyToClipboard, values.ShowBalloonOnSave);
 
     // No time-out and no quit watch: while every encoder slot is busy the UI thread waits here
     // for one to come free.

@@ -4,19 +4,19 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/settings.h"
 #include "capture/capture_sources_win.h"
 #include "dialogs/setting_dialog_win.h"
 #include "framework/file_system_win.h"
 #include "framework/sync_win.h"
 #include "framework/unique_handle_win.h"
 #include "resources/resource.h"
+#include "settings/settings.h"
 #include "shots/long_path.h"
 #include "tray/command_ui_win.h"
 #include "tray/main_frame_win.h"
-#include "tray/open_folder_win.h"
 #include "tray/menu_state.h"
 #include "tray/messages.h"
+#include "tray/open_folder_win.h"
 #include "tray/skip_recursive_object.h"
 
 namespace names = settings_names;
@@ -191,7 +191,8 @@ void CMainFrame::OnSettings() {
         return;  // the dialog is already open further up the call stack
     }
     HWND frame = Handle();
-    CSettingDialog dialog;
+    // The dialog asks for the frame anew each time: it can outlive this frame.
+    CSettingDialog dialog(SharedSettings(), []() -> HotKeyOwner* { return MainFrame(); });
     if (dialog.DoModal() == IDC_EXIT) {
         ::PostMessageW(frame, WM_CLOSE, 0, 0);
     }

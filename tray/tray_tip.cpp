@@ -1,7 +1,7 @@
 #include "tray/tray_tip.h"
 
-#include "app/settings.h"
 #include "resources/resource.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/settings.h"
 #include "resources/resource.h"
+#include "settings/settings.h"
 #include "tray/menu_state.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/memory_profile_store.h"
-#include "app/settings.h"
+#include "settings/memory_profile_store.h"
+#include "settings/settings.h"
 
 namespace names = settings_names;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
 #include "capture/shot_choices.h"
+#include "settings/settings.h"
 
 TEST(ShotChoices, ContinuousModeMaySilenceEveryShot) {
     struct Case {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "shots/join_path.h"
 #include "shots/shot_names.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/settings.h"
 #include "resources/resource.h"
+#include "settings/settings.h"
 #include "tray/tray_tip.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "capture/bmdc_win.h"
 #include "capture/capture_sources_win.h"
 #include "capture/capture_target_pool_win.h"
-#include "capture/rect_win.h"
+#include "geometry/rect_win.h"
 
 namespace {
 

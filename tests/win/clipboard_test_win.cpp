@@ -19,18 +19,20 @@
 #include <utility>
 #include <vector>
 
-#include "app/mirelo_app_win.h"
 #include "capture/capture_sources_win.h"
-#include "capture/clipboard_ticket_win.h"
 #include "capture/encode_job_win.h"
+#include "capture/saved_shot_ticket_win.h"
 #include "capture/shot_series_win.h"
 #include "encode/image_encoding_win.h"
 #include "framework/gdiplus_win.h"
 #include "overlay/region_choice_win.h"
 #include "tests/win/balloon_recorder_win.h"
 #include "tests/win/engine_test_frame_win.h"
+#include "tests/win/frame_settings_win.h"
 #include "tests/win/frame_thread_win.h"
+#include "tests/win/gdiplus_session_win.h"
 #include "tests/win/import_hook_win.h"
+#include "tests/win/test_app_win.h"
 #include "tests/win/test_images_win.h"
 #include "tray/main_frame_win.h"
 #include "tray/messages.h"
@@ -38,10 +40,12 @@
 namespace {
 
 using engine_test::GIVE_UP_MS;
+using engine_test::HandJob;
 using engine_test::PathExists;
 using engine_test::ScratchFolder;
 using engine_test::WaitFor;
 using frame_test::BalloonRecorder;
+using frame_test::FrameTest;
 using frame_test::FrameThread;
 using namespace test_images;
 
@@ -348,49 +352,34 @@ class RefusedRetryTimer {
     ImportHook<decltype(__imp_SetTimer)> hook_{__imp_SetTimer, &Set};
 };
 
-class ClipboardTest : public ::testing::Test {
+class ClipboardTest : public FrameTest {
   protected:
     static constexpr int ENCODER_THREADS = 3;
 
+    ClipboardTest() : FrameTest(ENCODER_THREADS) {}
+
     void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr), Gdiplus::Ok);
-        CMireloApp& app = App();
-        savedSettings = app;
-        app.HotKeyName = L"Ctrl + Alt + Shift + F9";
-        // A combination nothing else in the prefix holds; a failed registration would open the
-        // settings dialog.
-        app.HotKeyModifier = MOD_CONTROL | MOD_ALT | MOD_SHIFT;
-        app.HotKeyVKey = VK_F9;
-        app.ShowBalloonOnStartup = 0;
-        app.EncoderThreads = ENCODER_THREADS;
-        app.CopyToClipboard = 1;
+        ASSERT_NO_FATAL_FAILURE(FrameTest::SetUp());
+        ASSERT_TRUE(gdiplus.Started());
+        App().CopyToClipboard = 1;
         ASSERT_FALSE(scratch.Path().empty());
         ASSERT_TRUE(PutText(SENTINEL));
-    }
-    void TearDown() override {
-        // Later tests in the same process find the application object as it was.
-        static_cast<Settings&>(App()) = savedSettings;
-        Gdiplus::GdiplusShutdown(gdiplusToken);
     }
 
     // A job as a producer hands it on, with a unit of the encoder semaphore.
     static void Hand(CMainFrame& frame, const std::wstring& path, bool png, ImagePtr image,
-                     std::optional<ClipboardTicket> ticket) {
+                     std::optional<SavedShotTicket> ticket) {
         ASSERT_TRUE(image);
-        ASSERT_EQ(::WaitForSingleObject(frame.EncoderSemaphore.Get(), GIVE_UP_MS), WAIT_OBJECT_0);
-        auto* job = new EncodeJob();
-        job->Owner = &frame;
-        ::GetSystemTimeAsFileTime(&job->CaptureTime);
-        job->Format = png ? FORMAT_PNG : FORMAT_JPEG;
-        job->Path = path;
-        job->Image = std::move(image);
-        job->Clipboard = std::move(ticket);
-        StartEncodeJob(job);
+        HandJob(frame,
+                {.Path = path,
+                 .Image = std::move(image),
+                 .Format = png ? FORMAT_PNG : FORMAT_JPEG,
+                 .Ticket = std::move(ticket)},
+                GIVE_UP_MS);
     }
 
-    static std::optional<ClipboardTicket> SingleShot(CMainFrame& frame) {
-        return ClipboardTicketFor(frame, nullptr, 1, 0);
+    static std::optional<SavedShotTicket> SingleShot(CMainFrame& frame) {
+        return SavedShotTicketFor(frame, nullptr, 1, 0);
     }
 
     // Once every job has ended, a notice posted now shows only after the frame has handled all
@@ -407,9 +396,8 @@ class ClipboardTest : public ::testing::Test {
         }));
     }
 
-    ULONG_PTR gdiplusToken = 0;
+    GdiplusSession gdiplus;
     ScratchFolder scratch;
-    Settings savedSettings;
 };
 
 }  // namespace
@@ -699,7 +687,7 @@ TEST_F(ClipboardTest, ASeriesChangesTheClipboardOnceAtItsEndWithItsLastSavedShot
             const bool fails = c.lastFails && i == SHOTS - 1;
             paths.push_back(folder / ((fails ? L"gone\\" : L"") + std::to_wstring(i) + L".png"));
             Hand(mainFrame, paths.back(), true, images.back(),
-                 ClipboardTicketFor(mainFrame, series, 0, 0));
+                 SavedShotTicketFor(mainFrame, series, 0, 0));
         }
         series.reset();  // the jobs hold it now; the last one to end lets it go
         WaitUntilTheFrameHasHandledTheJobs(frame, balloons, shown);

@@ -14,8 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/mirelo_app_win.h"
-#include "app/settings.h"
 #include "capture/capture_sources_win.h"
 #include "capture/capture_worker_win.h"
 #include "encode/image_encoding_win.h"
@@ -23,8 +21,10 @@
 #include "framework/thread_win.h"
 #include "framework/window_win.h"
 #include "overlay/desktop_cover_wnd_win.h"
+#include "settings/settings.h"
 #include "tests/win/engine_test_frame_win.h"
 #include "tests/win/import_hook_win.h"
+#include "tests/win/test_app_win.h"
 #include "tray/messages.h"
 
 extern "C" decltype(&::GetProcAddress) __imp_GetProcAddress;
@@ -126,7 +126,8 @@ void RestoreContext(HANDLE previous) {
 // The capture worker as a system-aware process runs it.
 unsigned SystemAwareWorker(void* frame) {
     EnterSystemAware();
-    return CaptureThreadProc(frame);
+    RunCaptureWorker(*static_cast<TestFrame*>(frame));
+    return 0;
 }
 
 class DpiAwarenessTest : public ::testing::Test {
@@ -255,8 +256,7 @@ TEST_F(DpiAwarenessTest, TheWorkerCapturesPerMonitorAwareWhereItCanAndAsBeforeWh
         frame->PngEncoderClsid = FindImageEncoder(L"image/png");
         ASSERT_TRUE(frame->PrepareSaveFolder());
         frame->CaptureThreadEnded.store(0);
-        ASSERT_TRUE(fw::BeginThread(SystemAwareWorker, static_cast<ShotEngine*>(frame.get()),
-                                    THREAD_PRIORITY_NORMAL));
+        ASSERT_TRUE(fw::BeginThread(SystemAwareWorker, frame.get(), THREAD_PRIORITY_NORMAL));
         ::SetEvent(frame->CaptureRequestEvent.Get());
         std::vector<Posted> reports;
         ASSERT_TRUE(WaitFor([&] {

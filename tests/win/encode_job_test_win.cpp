@@ -16,21 +16,22 @@
 #include <string>
 #include <vector>
 
-#include "app/mirelo_app_win.h"
-#include "app/settings.h"
 #include "capture/bmdc_win.h"
 #include "capture/capture_sources_win.h"
 #include "capture/capture_target_pool_win.h"
 #include "capture/capture_worker_win.h"
-#include "capture/clipboard_ticket_win.h"
 #include "capture/encode_job_win.h"
+#include "capture/saved_shot_ticket_win.h"
 #include "capture/saved_shot_win.h"
 #include "capture/shot_series_win.h"
 #include "encode/image_encoding_win.h"
 #include "framework/gdiplus_win.h"
 #include "framework/thread_win.h"
+#include "settings/settings.h"
 #include "tests/support/psnr.h"
 #include "tests/win/engine_test_frame_win.h"
+#include "tests/win/gdiplus_session_win.h"
+#include "tests/win/test_app_win.h"
 #include "tests/win/test_images_win.h"
 #include "tray/messages.h"
 
@@ -42,13 +43,13 @@ using namespace test_images;
 class GdiplusEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&token_, &input, nullptr), Gdiplus::Ok);
+        gdiplus_.emplace();
+        ASSERT_TRUE(gdiplus_->Started());
     }
-    void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
+    void TearDown() override { gdiplus_.reset(); }
 
   private:
-    ULONG_PTR token_ = 0;
+    std::optional<GdiplusSession> gdiplus_;
 };
 
 const auto* const gdiplusEnvironment = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
@@ -225,17 +226,17 @@ FILETIME KnownPastTime() {
     return fileTime;
 }
 
-class EncodeJobTest : public ::testing::Test {
+class EncodeJobTest : public EngineTest {
   protected:
     static constexpr int ENCODER_THREADS = 2;
 
+    EncodeJobTest() : EngineTest(ENCODER_THREADS) {}
+
     void SetUp() override {
-        ASSERT_FALSE(scratch.Path().empty());
-        CMireloApp& app = App();
+        ASSERT_NO_FATAL_FAILURE(EngineTest::SetUp());
         {
+            CMireloApp& app = App();
             fw::ScopeLock lock(app.SettingsLock);
-            app.EncoderThreads = ENCODER_THREADS;
-            app.SaveDirectory = scratch.Path();
             app.ScreenShotRange = RANGE_DESKTOP;
             app.SSFormat = FORMAT_PNG;
             app.BeepOnSuccess = 1;
@@ -243,8 +244,6 @@ class EncodeJobTest : public ::testing::Test {
             app.NoBeepOnContinuous = 0;
             app.CopyToClipboard = 0;
         }
-        frame = std::make_unique<TestFrame>();
-        ASSERT_TRUE(frame->CreateWindowOnly());
         frame->PngEncoderClsid = FindImageEncoder(L"image/png");
         frame->JpegEncoderClsid = FindImageEncoder(L"image/jpeg");
         ASSERT_FALSE(IsZero(frame->PngEncoderClsid));
@@ -257,7 +256,7 @@ class EncodeJobTest : public ::testing::Test {
             EXPECT_TRUE(WaitFor([this] { return frame->CaptureThreadEnded.load() != 0; }));
         }
         EXPECT_TRUE(WaitFor([this] { return frame->RunningEncoders.load() == 0; }));
-        frame.reset();
+        EngineTest::TearDown();
     }
 
     EncodeJob* NewJob(const std::wstring& path, int32_t format, ImagePtr image) {
@@ -302,8 +301,6 @@ class EncodeJobTest : public ::testing::Test {
         workerStarted = true;
     }
 
-    ScratchFolder scratch;
-    std::unique_ptr<TestFrame> frame;
     bool workerStarted = false;
 };
 
@@ -643,9 +640,9 @@ TEST_F(EncodeJobTest, ShotsForTheClipboardReportTheirPixelsAndTheFilesBytes) {
         const BgrPixels expected = PixelsOf(*image);
         EncodeJob* job = NewJob(path, c.format, image);
         if (c.ticket) {
-            job->Clipboard = ClipboardTicketFor(*frame, nullptr, 1, 0);
+            job->Ticket = SavedShotTicketFor(*frame, nullptr, 1, 0);
         }
-        const ShotTag tag = job->Clipboard ? job->Clipboard->Tag : ShotTag{};
+        const ShotTag tag = job->Ticket ? job->Ticket->Tag : ShotTag{};
         Hand(job);
 
         const std::vector<Posted> reports = Reports();

@@ -1,17 +1,28 @@
 #pragma once
 // What the save-folder and encoder tests share: a main frame whose window only receives (its
 // own start-up, threads, tray icon and hotkey, does not run), a private folder under the temp
-// folder, and the reading of what was posted to the frame.
+// folder, the hand-over of a job as a producer makes it, the reading of what was posted to the
+// frame, and the fixture that puts them together.
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/mirelo_app_win.h"
+#include "capture/bmdc_win.h"
+#include "capture/encode_job_win.h"
+#include "capture/saved_shot_ticket_win.h"
+#include "framework/sync_win.h"
+#include "settings/settings.h"
 #include "shots/join_path.h"
+#include "shots/shot_format.h"
+#include "tests/win/test_app_win.h"
 #include "tray/main_frame_win.h"
 #include "tray/messages.h"
 
@@ -28,7 +39,7 @@ inline constexpr DWORD POLL_MS = 10;
 // where the test reads it instead of the frame's handlers.
 class TestFrame : public CMainFrame {
   public:
-    TestFrame() : CMainFrame(App()) {}
+    TestFrame() : CMainFrame(App(), App().StartEvent) {}
     bool CreateWindowOnly() {
         RegisterWindowClass(FRAME_CLASS, 0, nullptr, nullptr, nullptr);
         return CreateEx(0, FRAME_CLASS, L"", WS_POPUP, 0, 0, 0, 0, HWND_MESSAGE, nullptr);
@@ -46,6 +57,33 @@ class TestFrame : public CMainFrame {
     // The test owns the object; it is not deleted with its window.
     void OnFinalMessage() override {}
 };
+
+// What a producer (the capture worker, the region overlay's result) puts into an encoder job.
+struct JobOrder {
+    std::wstring Path;
+    ImagePtr Image{};
+    int32_t Format = FORMAT_PNG;
+    // All zero: the moment of the hand-over.
+    FILETIME CaptureTime{};
+    std::optional<SavedShotTicket> Ticket{};
+};
+
+// Makes the job and hands it on as a producer does, with one unit of the engine's encoder
+// semaphore, which it waits for up to waitMs.
+inline void HandJob(ShotEngine& engine, JobOrder order, DWORD waitMs = 0) {
+    ASSERT_EQ(::WaitForSingleObject(engine.EncoderSemaphore.Get(), waitMs), WAIT_OBJECT_0);
+    auto* job = new EncodeJob();
+    job->Owner = &engine;
+    job->CaptureTime = order.CaptureTime;
+    if (job->CaptureTime.dwLowDateTime == 0 && job->CaptureTime.dwHighDateTime == 0) {
+        ::GetSystemTimeAsFileTime(&job->CaptureTime);
+    }
+    job->Format = order.Format;
+    job->Path = std::move(order.Path);
+    job->Image = std::move(order.Image);
+    job->Ticket = std::move(order.Ticket);
+    StartEncodeJob(job);
+}
 
 struct Posted {
     UINT message;
@@ -205,5 +243,41 @@ inline std::optional<uint64_t> PrefixSeconds(const std::wstring& prefix) {
     }
     return seconds;
 }
+
+// A TestFrame with the given number of encoder slots, saving into a scratch folder of its own;
+// the frame goes before the folder. A test's own settings go on top, in its SetUp after this one.
+class EngineTest : public AppSettingsTest {
+  protected:
+    explicit EngineTest(int encoderThreads) : encoderThreads_(encoderThreads) {}
+
+    void SetUp() override {
+        AppSettingsTest::SetUp();
+        ASSERT_FALSE(scratch.Path().empty());
+        {
+            CMireloApp& app = App();
+            fw::ScopeLock lock(app.SettingsLock);
+            app.EncoderThreads = encoderThreads_;
+            app.SaveDirectory = scratch.Path();
+        }
+        frame = std::make_unique<TestFrame>();
+        ASSERT_TRUE(frame->CreateWindowOnly());
+    }
+    void TearDown() override {
+        frame.reset();  // closes the lock file before the folder goes
+        AppSettingsTest::TearDown();
+    }
+
+    static void UseFolder(const std::wstring& folder) {
+        CMireloApp& app = App();
+        fw::ScopeLock lock(app.SettingsLock);
+        app.SaveDirectory = folder;
+    }
+
+    ScratchFolder scratch;
+    std::unique_ptr<TestFrame> frame;
+
+  private:
+    int encoderThreads_;
+};
 
 }  // namespace engine_test

@@ -13,19 +13,22 @@
 #include <thread>
 #include <vector>
 
-#include "app/mirelo_app_win.h"
 #include "capture/encode_job_win.h"
 #include "framework/gdiplus_win.h"
 #include "tests/win/allocation_faults_win.h"
 #include "tests/win/engine_test_frame_win.h"
 #include "tests/win/file_time_gate_win.h"
+#include "tests/win/frame_settings_win.h"
 #include "tests/win/frame_thread_win.h"
+#include "tests/win/gdiplus_session_win.h"
+#include "tests/win/test_app_win.h"
 #include "tray/main_frame_win.h"
 #include "tray/notify_icon_data_win.h"
 
 namespace {
 
 using frame_test::FrameThread;
+using frame_test::HotKeyTaken;
 
 constexpr wchar_t TEST_COMPANY[] = L"MireloTestFrameLifecycle";
 constexpr wchar_t TEST_COMPANY_KEY[] = L"Software\\MireloTestFrameLifecycle";
@@ -52,16 +55,6 @@ bool IsSignalled(HANDLE event) {
 bool IconInTray(HWND window) {
     NOTIFYICONDATAW data = NewNotifyIconData(window);
     return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
-}
-
-// Whether some window holds the frame's hotkey: then no one else can register it.
-bool HotKeyTaken() {
-    constexpr int PROBE_ID = 7;
-    if (::RegisterHotKey(nullptr, PROBE_ID, MOD_CONTROL | MOD_ALT | MOD_SHIFT, VK_F8)) {
-        ::UnregisterHotKey(nullptr, PROBE_ID);
-        return false;
-    }
-    return true;
 }
 
 bool IsZero(const CLSID& clsid) {
@@ -92,17 +85,14 @@ bool IsWholeJpeg(const std::wstring& path) {
            bytes[bytes.size() - 2] == 0xFF && bytes[bytes.size() - 1] == 0xD9;
 }
 
-class FrameLifecycleTest : public ::testing::Test {
+class FrameLifecycleTest : public frame_test::FrameTest {
   protected:
+    FrameLifecycleTest() : FrameTest(ENCODERS) {}
+
     void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr), Gdiplus::Ok);
+        ASSERT_NO_FATAL_FAILURE(FrameTest::SetUp());
+        ASSERT_TRUE(gdiplus.Started());
         CMireloApp& app = App();
-        app.HotKeyName = L"Ctrl + Alt + Shift + F8";
-        app.HotKeyModifier = MOD_CONTROL | MOD_ALT | MOD_SHIFT;
-        app.HotKeyVKey = VK_F8;
-        app.ShowBalloonOnStartup = 0;
-        app.EncoderThreads = ENCODERS;
         app.SSFormat = FORMAT_JPEG;
         app.DeleteSettingsAtExit = 1;
         app.SetRegistryKey(TEST_COMPANY);
@@ -112,7 +102,7 @@ class FrameLifecycleTest : public ::testing::Test {
     }
     void TearDown() override {
         ::RegDeleteTreeW(HKEY_CURRENT_USER, TEST_COMPANY_KEY);
-        Gdiplus::GdiplusShutdown(gdiplusToken);
+        FrameTest::TearDown();
     }
 
     static std::wstring SettingsKey() {
@@ -123,17 +113,13 @@ class FrameLifecycleTest : public ::testing::Test {
     void HandJob(CMainFrame& frame, const std::wstring& path) {
         auto image = std::make_shared<CBMDC>();
         ASSERT_TRUE(image->Create(64, 48));
-        ASSERT_EQ(::WaitForSingleObject(frame.EncoderSemaphore.Get(), 0), WAIT_OBJECT_0);
-        auto* job = new EncodeJob();
-        job->Owner = &frame;
-        job->CaptureTime = CaptureTime();
-        job->Format = FORMAT_JPEG;
-        job->Path = path;
-        job->Image = std::move(image);
-        StartEncodeJob(job);
+        engine_test::HandJob(frame, {.Path = path,
+                                     .Image = std::move(image),
+                                     .Format = FORMAT_JPEG,
+                                     .CaptureTime = CaptureTime()});
     }
 
-    ULONG_PTR gdiplusToken = 0;
+    GdiplusSession gdiplus;
     engine_test::ScratchFolder scratch;
 };
 

@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/mirelo_app_win.h"
-#include "capture/clipboard_ticket_win.h"
 #include "capture/encode_job_win.h"
+#include "capture/saved_shot_ticket_win.h"
 #include "capture/saved_shot_win.h"
 #include "capture/shot_series_win.h"
 #include "framework/gdiplus_win.h"
@@ -25,7 +24,10 @@
 #include "tests/win/balloon_recorder_win.h"
 #include "tests/win/engine_test_frame_win.h"
 #include "tests/win/file_time_gate_win.h"
+#include "tests/win/frame_settings_win.h"
 #include "tests/win/frame_thread_win.h"
+#include "tests/win/gdiplus_session_win.h"
+#include "tests/win/test_app_win.h"
 #include "tests/win/test_images_win.h"
 #include "tray/main_frame_win.h"
 #include "tray/messages.h"
@@ -33,10 +35,12 @@
 namespace {
 
 using engine_test::GIVE_UP_MS;
+using engine_test::HandJob;
 using engine_test::PathExists;
 using engine_test::ScratchFolder;
 using engine_test::WaitFor;
 using frame_test::BalloonRecorder;
+using frame_test::FrameTest;
 using frame_test::FrameThread;
 using namespace test_images;
 
@@ -122,45 +126,34 @@ const Forged FORGED[] = {
      Overlay::None},
 };
 
-class FrameMessagesTest : public ::testing::Test {
+class FrameMessagesTest : public FrameTest {
   protected:
     static constexpr int ENCODER_THREADS = 3;
 
+    FrameMessagesTest() : FrameTest(ENCODER_THREADS) {}
+
     void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr), Gdiplus::Ok);
+        ASSERT_NO_FATAL_FAILURE(FrameTest::SetUp());
+        ASSERT_TRUE(gdiplus.Started());
         CMireloApp& app = App();
-        savedSettings = app;
-        app.HotKeyModifier = MOD_CONTROL | MOD_ALT | MOD_SHIFT;
-        app.HotKeyVKey = VK_F9;
-        app.ShowBalloonOnStartup = 0;
-        app.EncoderThreads = ENCODER_THREADS;
         // Only the shots that the test tickets go to the clipboard: a region shot would be newer
         // than the series' shot and keep it off.
         app.CopyToClipboard = 0;
         app.SSFormat = FORMAT_PNG;
-        app.ScreenShotRange = RANGE_DESKTOP;
         app.SSRect = PRESET;
         ASSERT_FALSE(scratch.Path().empty());
         app.SaveDirectory = scratch.Path();
     }
-    void TearDown() override {
-        static_cast<Settings&>(App()) = savedSettings;
-        Gdiplus::GdiplusShutdown(gdiplusToken);
-    }
 
     // A PNG job as a producer hands it on, with a unit of the encoder semaphore.
     static void Hand(CMainFrame& frame, const std::wstring& path,
-                     std::optional<ClipboardTicket> ticket) {
-        ASSERT_EQ(::WaitForSingleObject(frame.EncoderSemaphore.Get(), GIVE_UP_MS), WAIT_OBJECT_0);
-        auto* job = new EncodeJob();
-        job->Owner = &frame;
-        ::GetSystemTimeAsFileTime(&job->CaptureTime);
-        job->Format = FORMAT_PNG;
-        job->Path = path;
-        job->Image = NoiseImage(24, 16, static_cast<uint32_t>(path.size()));
-        job->Clipboard = std::move(ticket);
-        StartEncodeJob(job);
+                     std::optional<SavedShotTicket> ticket) {
+        HandJob(frame,
+                {.Path = path,
+                 .Image = NoiseImage(24, 16, static_cast<uint32_t>(path.size())),
+                 .Format = FORMAT_PNG,
+                 .Ticket = std::move(ticket)},
+                GIVE_UP_MS);
     }
 
     // Waits until the frame has handled everything posted to it so far and every job has
@@ -185,9 +178,8 @@ class FrameMessagesTest : public ::testing::Test {
     }
 
     static constexpr Rect PRESET{5, 6, 70, 80};
-    ULONG_PTR gdiplusToken = 0;
+    GdiplusSession gdiplus;
     ScratchFolder scratch;
-    Settings savedSettings;
 };
 
 }  // namespace
@@ -207,7 +199,7 @@ TEST_F(FrameMessagesTest, AForgedMessageChangesNothingAndTheNextShotsStillGo) {
         auto series = std::make_shared<ShotSeries>(frame.Window(), SERIES, true, false);
         const std::wstring seriesPath =
             scratch / (std::wstring(L"series-") + std::to_wstring(&c - FORGED) + L".png");
-        Hand(mainFrame, seriesPath, ClipboardTicketFor(mainFrame, series, 0, 0));
+        Hand(mainFrame, seriesPath, SavedShotTicketFor(mainFrame, series, 0, 0));
         // An overlay as the frame opens it, with what it has done so far.
         std::shared_ptr<RegionChoiceSlot> slot;
         if (c.overlay != Overlay::None) {
@@ -261,7 +253,7 @@ TEST_F(FrameMessagesTest, AForgedMessageChangesNothingAndTheNextShotsStillGo) {
         EXPECT_TRUE(ClipboardComesToHold(seriesPath)) << "the series' shot";
         const std::wstring singlePath =
             scratch / (std::wstring(L"single-") + std::to_wstring(&c - FORGED) + L".png");
-        Hand(mainFrame, singlePath, ClipboardTicketFor(mainFrame, nullptr, 1, 0));
+        Hand(mainFrame, singlePath, SavedShotTicketFor(mainFrame, nullptr, 1, 0));
         EXPECT_TRUE(ClipboardComesToHold(singlePath)) << "the next single shot";
         Hand(mainFrame, scratch / L"gone\\shot.png", std::nullopt);
         const std::vector<std::wstring> shown = Settle(frame, balloons);
@@ -282,8 +274,8 @@ TEST_F(FrameMessagesTest, SavedShotsLeftInTheQueueGoWithTheFrame) {
         mainFrame.SavedShotQueue.Push(std::unique_ptr<SavedShot>(new SavedShot{}));
         mainFrame.SavedShotQueue.Push(std::unique_ptr<SavedShot>(new SavedShot{}));
         // And jobs that end while the frame waits for them on its way out.
-        Hand(mainFrame, scratch / L"a.png", ClipboardTicketFor(mainFrame, nullptr, 1, 0));
-        Hand(mainFrame, scratch / L"b.png", ClipboardTicketFor(mainFrame, nullptr, 1, 0));
+        Hand(mainFrame, scratch / L"a.png", SavedShotTicketFor(mainFrame, nullptr, 1, 0));
+        Hand(mainFrame, scratch / L"b.png", SavedShotTicketFor(mainFrame, nullptr, 1, 0));
         ASSERT_TRUE(WaitFor([&] { return gate.Waiting() == 2; }));
         EXPECT_EQ(SavedShotCount::Live(), before + 4) << "two queued, two being written";
         ASSERT_TRUE(::PostMessageW(frame.Window(), WM_CLOSE, 0, 0));

@@ -124,7 +124,7 @@ class FrameThread {
 
     void Run() {
         threadId_ = ::GetCurrentThreadId();
-        auto* frame = new CMainFrame(App());
+        auto* frame = new CMainFrame(App(), App().StartEvent);
         if (!create_(*frame)) {
             // A frame whose window was made and destroyed again has deleted itself with it;
             // one that never had a window is still here.

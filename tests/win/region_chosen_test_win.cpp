@@ -8,13 +8,15 @@
 #include <memory>
 #include <optional>
 
-#include "app/mirelo_app_win.h"
-#include "app/settings.h"
-#include "capture/rect_win.h"
-#include "framework/gdiplus_win.h"
 #include "framework/window_win.h"
+#include "geometry/rect_win.h"
 #include "overlay/desktop_cover_wnd_win.h"
 #include "overlay/region_choice_win.h"
+#include "resources/resource.h"
+#include "settings/settings.h"
+#include "tests/win/frame_settings_win.h"
+#include "tests/win/gdiplus_session_win.h"
+#include "tests/win/test_app_win.h"
 #include "tray/main_frame_win.h"
 #include "tray/messages.h"
 
@@ -110,8 +112,7 @@ LPARAM At(int x, int y) {
 class OverlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Gdiplus::GdiplusStartupInput input;
-        ASSERT_EQ(Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr), Gdiplus::Ok);
+        ASSERT_TRUE(gdiplus.Started());
         ASSERT_TRUE(recorder.Create());
         virtualOrigin =
             Point{::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN)};
@@ -122,7 +123,6 @@ class OverlayTest : public ::testing::Test {
             ::DestroyWindow(leftOver);
         }
         recorder.Image.reset();
-        Gdiplus::GdiplusShutdown(gdiplusToken);
     }
 
     // Opens an overlay and lets its first messages (creation, paint) run.
@@ -141,8 +141,8 @@ class OverlayTest : public ::testing::Test {
         return PumpUntil([this] { return recorder.Reports > 0; });
     }
 
+    GdiplusSession gdiplus;
     ChoiceRecorder recorder;
-    ULONG_PTR gdiplusToken = 0;
     Point virtualOrigin;
     FILETIME beforeOpen{};
     FILETIME afterOpen{};
@@ -327,20 +327,17 @@ std::optional<int32_t> StoredInt(const std::wstring& name) {
     return static_cast<int32_t>(value);
 }
 
-class RegionChosenFrameTest : public ::testing::Test {
+class RegionChosenFrameTest : public frame_test::FrameTest {
   protected:
+    RegionChosenFrameTest() : FrameTest(2) {}
+
     void SetUp() override {
         ::RegDeleteTreeW(HKEY_CURRENT_USER, COMPANY_PATH);
-        CMireloApp& app = App();
-        savedSettings = app;
-        app.SetRegistryKey(COMPANY);
-        // A hotkey nobody else uses, and no start-up notice: the frame posts nothing.
-        app.HotKeyModifier = MOD_CONTROL | MOD_ALT | MOD_SHIFT;
-        app.HotKeyVKey = VK_F9;
-        app.ShowBalloonOnStartup = 0;
-        app.EncoderThreads = 2;
+        // The quiet hotkey and no start-up notice: the frame posts nothing.
+        FrameTest::SetUp();
+        App().SetRegistryKey(COMPANY);
 
-        frame = new CMainFrame(App());
+        frame = new CMainFrame(App(), App().StartEvent);
         ASSERT_TRUE(frame->LoadFrame());
         frameWindow = frame->Handle();
         // Whatever the frame posted at start-up (a notice, the settings dialog when the hotkey
@@ -355,21 +352,47 @@ class RegionChosenFrameTest : public ::testing::Test {
         }
         ::RegDeleteTreeW(HKEY_CURRENT_USER, COMPANY_PATH);
         ::RegDeleteKeyW(HKEY_CURRENT_USER, COMPANY_PATH);
-        // Later tests in the same process find the application object as it was.
-        static_cast<Settings&>(App()) = savedSettings;
+        FrameTest::TearDown();
         App().SetRegistryKey(L"");
     }
 
+    // The preset and the range as the user leaves them with the program itself: the region
+    // chosen in the overlay, then the range picked in the tray menu.
     void StoreBefore(const Rect& preset, int32_t range) {
-        CMireloApp& app = App();
-        app.SSRect = preset;
-        app.ScreenShotRange = range;
-        ProfileStore& store = app.Profile();
-        store.WriteProfileInt(names::Section, names::SSRectLeft, preset.left);
-        store.WriteProfileInt(names::Section, names::SSRectTop, preset.top);
-        store.WriteProfileInt(names::Section, names::SSRectRight, preset.right);
-        store.WriteProfileInt(names::Section, names::SSRectBottom, preset.bottom);
-        store.WriteProfileInt(names::Section, names::ScreenShotRange, range);
+        RegionChoice choice;
+        choice.Chosen = 1;
+        choice.ScreenRect = preset;
+        ASSERT_EQ(Send(COVER_MODE_SET_PRESET, choice), 0);
+        ASSERT_EQ(::SendMessageW(frameWindow, WM_COMMAND, RangeCommand(range), 0), 0);
+        ASSERT_EQ(App().SSRect, preset);
+        ASSERT_EQ(App().ScreenShotRange, range);
+        ASSERT_EQ(StoredInt(names::SSRectLeft), preset.left);
+        ASSERT_EQ(StoredInt(names::SSRectTop), preset.top);
+        ASSERT_EQ(StoredInt(names::SSRectRight), preset.right);
+        ASSERT_EQ(StoredInt(names::SSRectBottom), preset.bottom);
+        ASSERT_EQ(StoredInt(names::ScreenShotRange), range);
+    }
+
+    // The tray menu's command for a range.
+    static WPARAM RangeCommand(int32_t range) {
+        struct Item {
+            int32_t range;
+            UINT command;
+        };
+        static constexpr Item ITEMS[] = {
+            {RANGE_DESKTOP, ID_RANGE_DESKTOP},
+            {RANGE_CURSOR_MONITOR, ID_RANGE_CURSOR_MONITOR},
+            {RANGE_ACTIVE_WINDOW, ID_RANGE_ACTIVE_WINDOW},
+            {RANGE_ASK_EACH_TIME, ID_RANGE_ASK_EACH_TIME},
+            {RANGE_PRESET, ID_RANGE_PRESET},
+        };
+        for (const Item& item : ITEMS) {
+            if (item.range == range) {
+                return item.command;
+            }
+        }
+        ADD_FAILURE() << "no command for the range " << range;
+        return 0;
     }
 
     // As the overlay that the frame opened in `mode` reports when it closes.
@@ -382,7 +405,6 @@ class RegionChosenFrameTest : public ::testing::Test {
 
     CMainFrame* frame = nullptr;
     HWND frameWindow = nullptr;
-    Settings savedSettings;
 };
 
 TEST_F(RegionChosenFrameTest, SetPresetStoresTheRegionAndSwitchesToThePresetRange) {

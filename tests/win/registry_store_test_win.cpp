@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "app/registry_profile_store_win.h"
-#include "app/settings.h"
+#include "settings/registry_profile_store_win.h"
+#include "settings/settings.h"
 
 namespace names = settings_names;
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/mirelo_app_win.h"
-#include "app/settings.h"
 #include "capture/capture_worker_win.h"
 #include "framework/thread_win.h"
+#include "settings/settings.h"
 #include "shots/shot_file_win.h"
 #include "shots/shot_format.h"
 #include "shots/stale_shot_files_win.h"
 #include "tests/win/engine_test_frame_win.h"
 #include "tests/win/import_hook_win.h"
+#include "tests/win/test_app_win.h"
 #include "tray/messages.h"
 
 namespace {
@@ -53,24 +53,9 @@ class CurrentFolder {
     std::wstring previous_;
 };
 
-class SaveFolderTest : public ::testing::Test {
+class SaveFolderTest : public EngineTest {
   protected:
-    void SetUp() override {
-        ASSERT_FALSE(scratch.Path().empty());
-        App().EncoderThreads = 1;
-        UseFolder(scratch.Path());
-        frame = std::make_unique<TestFrame>();
-        ASSERT_TRUE(frame->CreateWindowOnly());
-    }
-    void TearDown() override {
-        frame.reset();  // closes the lock file before the folder goes
-    }
-
-    static void UseFolder(const std::wstring& folder) {
-        CMireloApp& app = App();
-        fw::ScopeLock lock(app.SettingsLock);
-        app.SaveDirectory = folder;
-    }
+    SaveFolderTest() : EngineTest(1) {}
 
     std::vector<WPARAM> Notices() {
         std::vector<WPARAM> codes;
@@ -88,9 +73,6 @@ class SaveFolderTest : public ::testing::Test {
         EXPECT_TRUE(seconds.has_value()) << "not a prefix: " << frame->FilePrefix.size();
         return seconds.value_or(0);
     }
-
-    ScratchFolder scratch;
-    std::unique_ptr<TestFrame> frame;
 };
 
 TEST_F(SaveFolderTest, NumberingGoesOnAfterTheHighestShotOfThePrefix) {

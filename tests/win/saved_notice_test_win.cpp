@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "app/mirelo_app_win.h"
-#include "app/settings.h"
 #include "capture/saved_shot_win.h"
 #include "framework/dialog_win.h"
+#include "settings/settings.h"
 #include "tests/win/balloon_recorder_win.h"
 #include "tests/win/engine_test_frame_win.h"
+#include "tests/win/frame_settings_win.h"
 #include "tests/win/frame_thread_win.h"
 #include "tests/win/import_hook_win.h"
+#include "tests/win/test_app_win.h"
 #include "tray/messages.h"
 
 namespace {
@@ -81,19 +82,11 @@ class FolderOpenings {
                                                                  &Record};
 };
 
-class SavedNoticeTest : public testing::Test {
+class SavedNoticeTest : public frame_test::FrameTest {
   protected:
     void SetUp() override {
-        CMireloApp& app = App();
-        app.HotKeyName = L"Ctrl + Alt + Shift + F7";
-        app.HotKeyModifier = MOD_CONTROL | MOD_ALT | MOD_SHIFT;
-        app.HotKeyVKey = VK_F7;
-        app.ShowBalloonOnStartup = 0;
-        app.EncoderThreads = 1;
-        app.ScreenShotRange = RANGE_DESKTOP;
-        app.Continuous = 0;
-        app.SetRangeOnNextHotKey = 0;
-        app.ShowBalloonOnSave = 1;
+        FrameTest::SetUp();
+        App().ShowBalloonOnSave = 1;
     }
 
     // Reports a saved file to the frame as an encoder job does for the notice.

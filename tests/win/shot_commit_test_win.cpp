@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/mirelo_app_win.h"
 #include "capture/bmdc_win.h"
 #include "capture/encode_job_win.h"
 #include "shots/shot_file_win.h"
@@ -22,6 +21,7 @@
 #include "tests/win/engine_test_frame_win.h"
 #include "tests/win/file_time_gate_win.h"
 #include "tests/win/import_hook_win.h"
+#include "tests/win/test_app_win.h"
 #include "tray/messages.h"
 
 namespace {
@@ -263,18 +263,12 @@ class MoveGate {
     ImportHook<decltype(__imp_MoveFileExW)> hook_{__imp_MoveFileExW, &Move};
 };
 
-class ShotCommitTest : public ::testing::Test {
+class ShotCommitTest : public EngineTest {
   protected:
+    ShotCommitTest() : EngineTest(ENCODERS) {}
+
     void SetUp() override {
-        ASSERT_FALSE(scratch.Path().empty());
-        CMireloApp& app = App();
-        {
-            fw::ScopeLock lock(app.SettingsLock);
-            app.EncoderThreads = ENCODERS;
-            app.SaveDirectory = scratch.Path();
-        }
-        frame = std::make_unique<TestFrame>();
-        ASSERT_TRUE(frame->CreateWindowOnly());
+        ASSERT_NO_FATAL_FAILURE(EngineTest::SetUp());
         // What a shot of the image is when nothing stands in its way.
         Hand(scratch / L"reference.png");
         ASSERT_EQ(Reports(), std::vector<UINT>{WM_SHOT_SAVED});
@@ -284,25 +278,15 @@ class ShotCommitTest : public ::testing::Test {
     }
     void TearDown() override {
         EXPECT_TRUE(WaitFor([this] { return frame->RunningEncoders.load() == 0; }));
-        frame.reset();
-    }
-
-    static void UseFolder(const std::wstring& folder) {
-        CMireloApp& app = App();
-        fw::ScopeLock lock(app.SettingsLock);
-        app.SaveDirectory = folder;
+        EngineTest::TearDown();
     }
 
     // A PNG job as the capture worker hands it on, with its unit of the semaphore.
     void Hand(const std::wstring& path) {
-        ASSERT_EQ(::WaitForSingleObject(frame->EncoderSemaphore.Get(), 0), WAIT_OBJECT_0);
-        auto* job = new EncodeJob();
-        job->Owner = frame.get();
-        job->CaptureTime = CaptureTime();
-        job->Format = FORMAT_PNG;
-        job->Path = path;
-        job->Image = StripedImage();
-        StartEncodeJob(job);
+        HandJob(*frame, {.Path = path,
+                         .Image = StripedImage(),
+                         .Format = FORMAT_PNG,
+                         .CaptureTime = CaptureTime()});
     }
 
     // What the jobs posted, once every one has ended; the only notice they give is the failed
@@ -319,8 +303,6 @@ class ShotCommitTest : public ::testing::Test {
         return messages;
     }
 
-    ScratchFolder scratch;
-    std::unique_ptr<TestFrame> frame;
     std::vector<unsigned char> reference;
 };
 

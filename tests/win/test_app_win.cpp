@@ -1,7 +1,4 @@
-// The application object of the Windows-side tests: the program's own CMireloApp, so that
-// the code under test finds its settings, lock and store where the program keeps them.
-
-#include "app/mirelo_app_win.h"
+#include "tests/win/test_app_win.h"
 
 CMireloApp& App() {
     static CMireloApp app;

@@ -14,9 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/mirelo_app_win.h"
-#include "app/settings.h"
 #include "resources/resource.h"
+#include "tests/win/frame_settings_win.h"
 #include "tests/win/frame_thread_win.h"
 
 namespace {
@@ -175,9 +174,12 @@ std::vector<uint32_t> DrawnAtItsSize(HICON icon, int& size) {
     return pixels;
 }
 
+// The child process makes a real frame, as the tray icon's tests do.
+class TrayIconScale : public frame_test::FrameTest {};
+
 }  // namespace
 
-TEST(TrayIconScale, AtEachSystemDpiTheFrameShowsTheImageDrawnForTheShellsSmallIconSize) {
+TEST_F(TrayIconScale, AtEachSystemDpiTheFrameShowsTheImageDrawnForTheShellsSmallIconSize) {
     LogPixelsValue logPixels;
     for (const auto& scale : SCALES) {
         SCOPED_TRACE(testing::Message() << scale.dpi << " DPI");
@@ -191,7 +193,7 @@ TEST(TrayIconScale, AtEachSystemDpiTheFrameShowsTheImageDrawnForTheShellsSmallIc
 }
 
 // Run by the test above, in a process of its own, with the DPI it set.
-TEST(TrayIconScale, DISABLED_InThisProcess) {
+TEST_F(TrayIconScale, DISABLED_InThisProcess) {
     const char* wanted = std::getenv("MIRELO_TEST_SYSTEM_DPI");
     ASSERT_NE(wanted, nullptr) << "runs only in a process that the scale test starts";
     const int dpi = std::atoi(wanted);
@@ -208,12 +210,6 @@ TEST(TrayIconScale, DISABLED_InThisProcess) {
     ASSERT_EQ(systemDpi, dpi);
     ASSERT_EQ(::GetSystemMetrics(SM_CXSMICON), pixels) << "the shell's small-icon size";
 
-    CMireloApp& app = App();
-    app.HotKeyName = L"Ctrl + Alt + Shift + F7";
-    app.HotKeyModifier = MOD_CONTROL | MOD_ALT | MOD_SHIFT;
-    app.HotKeyVKey = VK_F7;
-    app.ShowBalloonOnStartup = 0;
-    app.ScreenShotRange = RANGE_DESKTOP;
     FrameThread frame;
     ASSERT_TRUE(frame.Created());
     // The frame hands the shell the same icon as its own small icon.

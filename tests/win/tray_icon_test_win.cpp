@@ -11,10 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/mirelo_app_win.h"
 #include "tests/win/balloon_recorder_win.h"
+#include "tests/win/frame_settings_win.h"
 #include "tests/win/frame_thread_win.h"
 #include "tests/win/import_hook_win.h"
+#include "tests/win/test_app_win.h"
 #include "tray/main_frame_win.h"
 #include "tray/messages.h"
 #include "tray/notify_icon_data_win.h"
@@ -118,20 +119,10 @@ std::vector<ShownItem> ReadMenu(HMENU menu) {
     return items;
 }
 
-class TrayIconTest : public testing::Test {
+class TrayIconTest : public frame_test::FrameTest {
   protected:
     void SetUp() override {
-        CMireloApp& app = App();
-        app.HotKeyName = L"Ctrl + Alt + Shift + F7";
-        // A combination nothing else in the prefix holds; a failed registration would open the
-        // settings dialog.
-        app.HotKeyModifier = MOD_CONTROL | MOD_ALT | MOD_SHIFT;
-        app.HotKeyVKey = VK_F7;
-        app.ShowBalloonOnStartup = 0;
-        app.EncoderThreads = 1;
-        app.ScreenShotRange = RANGE_DESKTOP;
-        app.Continuous = 0;
-        app.SetRangeOnNextHotKey = 0;
+        FrameTest::SetUp();
         taskbarCreated_ = ::RegisterWindowMessageW(L"TaskbarCreated");
     }
 

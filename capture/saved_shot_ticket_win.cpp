@@ -1,10 +1,10 @@
-#include "capture/clipboard_ticket_win.h"
+#include "capture/saved_shot_ticket_win.h"
 
 #include <utility>
 
 #include "capture/shot_engine_win.h"
 
-std::optional<ClipboardTicket> ClipboardTicketFor(ShotEngine& engine,
+std::optional<SavedShotTicket> SavedShotTicketFor(ShotEngine& engine,
                                                   std::shared_ptr<ShotSeries> series,
                                                   int32_t copyToClipboard,
                                                   int32_t showBalloonOnSave) {
@@ -13,7 +13,7 @@ std::optional<ClipboardTicket> ClipboardTicketFor(ShotEngine& engine,
     if (!copy && !notice) {
         return std::nullopt;
     }
-    ClipboardTicket ticket;
+    SavedShotTicket ticket;
     ticket.Copy = copy;
     ticket.Notice = notice;
     // Taken as the job is made, so the order is that of capture whichever encoder ends first.

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/profile_store.h"
-#include "capture/rect.h"
+#include "geometry/rect.h"
+#include "settings/profile_store.h"
 #include "shots/shot_format.h"
 
 // Capture ranges (values of ScreenShotRange).

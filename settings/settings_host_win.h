@@ -3,9 +3,9 @@
 // guards the values worker threads copy, and the store the values are written to. The
 // application hands it to the frame it makes, so that the frame never reaches back for it.
 
-#include "app/profile_store.h"
-#include "app/settings.h"
 #include "framework/sync_win.h"
+#include "settings/profile_store.h"
+#include "settings/settings.h"
 
 class SettingsHost {
   public:

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/profile_store.h"
+#include "settings/profile_store.h"
 
 class RegistryProfileStore : public ProfileStore {
   public:

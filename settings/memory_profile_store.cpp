@@ -1,4 +1,4 @@
-#include "app/memory_profile_store.h"
+#include "settings/memory_profile_store.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "app/registry_profile_store_win.h"
+#include "settings/registry_profile_store_win.h"
 
 #include <utility>
 #include <vector>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/profile_store.h"
+#include "settings/profile_store.h"
 
 class MemoryProfileStore : public ProfileStore {
   public:

@@ -1,6 +1,7 @@
 #pragma once
-// What an encoder job carries when its shot is to go to the clipboard: where the shot stands
-// among the others, and its series, which stays open until the job has reported.
+// What an encoder job carries when its saved shot goes on to the clipboard, to the saved notice
+// or to both: where the shot stands among the others, and its series, which stays open until
+// the job has reported.
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +12,7 @@
 
 class ShotEngine;
 
-struct ClipboardTicket {
+struct SavedShotTicket {
     ShotTag Tag;
     std::shared_ptr<ShotSeries> Series;
     bool Copy = false;    // the shot goes to the clipboard
@@ -22,7 +23,7 @@ struct ClipboardTicket {
 // has its saved notice. A shot of a series goes when its series is for the clipboard (or for
 // the notice), a single shot when the setting (copied with the other settings of the shot) is
 // on. Any thread that makes a job.
-std::optional<ClipboardTicket> ClipboardTicketFor(ShotEngine& engine,
+std::optional<SavedShotTicket> SavedShotTicketFor(ShotEngine& engine,
                                                   std::shared_ptr<ShotSeries> series,
                                                   int32_t copyToClipboard,
                                                   int32_t showBalloonOnSave);

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "capture/rect.h"
+#include "geometry/rect.h"
 
 static_assert(sizeof(Rect) == sizeof(RECT) && offsetof(Rect, left) == offsetof(RECT, left) &&
                   offsetof(Rect, top) == offsetof(RECT, top) &&
