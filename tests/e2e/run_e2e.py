@@ -135,6 +135,7 @@ class ModuleRun:
             [sys.executable, str(Path(__file__).resolve()), *[t.id() for t in tests]],
             env=env, stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT)
         self.seconds = None
+        self.stopped = False
 
     def finished(self):
         if self.process.poll() is None:
@@ -156,13 +157,16 @@ class ModuleRun:
         text = self.output.read().decode(errors="replace")
         self.output.close()
         passed, failed, skipped, _ = self.counts()
-        head = (f"== {self.module}: {closing_line(passed, failed, skipped)} in "
-                f"{self.seconds:.0f} s (slot {self.slot}; artifacts in {self.folder})")
+        outcome = "stopped" if self.stopped else closing_line(passed, failed, skipped)
+        head = (f"== {self.module}: {outcome} in {self.seconds:.0f} s (slot {self.slot}; "
+                f"artifacts in {self.folder})")
         return f"{head}\n{text.rstrip()}\n"
 
     def stop(self):
         # The harness in that process stops what it started when told to end.
         processes.stop(self.process, timeout=60)
+        self.seconds = time.monotonic() - self.started
+        self.stopped = True
 
 
 def load_durations(path):
@@ -209,8 +213,11 @@ def run_side_by_side(groups, jobs):
                 print(run.report(), flush=True)
                 totals = [a + b for a, b in zip(totals, run.counts())]
     finally:
+        # Told to end (or failing here): the modules still running are stopped, and what they
+        # showed so far is shown.
         for run in running:
             run.stop()
+            print(run.report(), flush=True)
         for sig, handler in previous.items():
             signal.signal(sig, handler)
     if stop_now:
