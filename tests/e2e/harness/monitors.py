@@ -198,7 +198,9 @@ class Layout:
         return "\n".join([
             'Section "ServerFlags"', '  Option "AutoAddDevices" "false"',
             '  Option "AutoEnableDevices" "false"', '  Option "DontVTSwitch" "true"',
-            "EndSection", *device, *sections,
+            "EndSection",
+            # Nothing here draws with OpenGL: the server needs no Mesa drivers.
+            'Section "Module"', '  Disable "glx"', "EndSection", *device, *sections,
             'Section "Screen"', '  Identifier "screen"', '  Device "dummy"',
             '  Monitor "monitor0"', "  DefaultDepth 24", '  SubSection "Display"', "    Depth 24",
             f"    Virtual {screen_w} {screen_h}", "  EndSubSection", "EndSection",
