@@ -36,6 +36,8 @@ The modules, each imported by the tests that use it (`from harness import progra
                configuration and xrandr commands that show them, the picture a capture must give
     multi_monitor  the session on such a layout (Xorg, Wine without a virtual desktop, layout
                changes while programs run) and `MultiMonitorTestCase`, the base of its tests
+    tray_owner a system tray that shows nothing, run by that session as a program of its own:
+               Wine hands it the tray icons instead of showing a tray window of its own
     files      Windows paths and Unix paths of the prefix, waiting for files to appear
     registry   the program's keys, reading (`reg export`) and writing values
     program    mirelo.exe started in the virtual desktop and ended again

@@ -5,8 +5,9 @@ run (`change_layout`, with xrandr), as when a monitor is plugged in, unplugged o
 
 Wine's virtual desktop always shows one monitor, and so does Xvfb; the single-monitor session
 (harness.session) stays for the tests that need the task bar and its balloons. Without a virtual
-desktop Wine shows the notification area as a small window of its own, which the session moves
-off the screen, where no picture shows it.
+desktop Wine would show the notification area as a small window of its own over the primary
+monitor; the session runs a system tray that shows nothing instead (harness/tray_owner.py), which
+also tells when a program has added its icon.
 
 The session uses the run's prefix (paths.prefix_dir(), copied from the template prefix on first
 use) with its own server; the run's single-monitor session must not be open at the same time.
@@ -14,8 +15,9 @@ use) with its own server; the run's single-monitor session must not be open at t
 
 import re
 import shutil
+import subprocess
+import sys
 import tempfile
-import time
 from pathlib import Path
 
 from . import processes
@@ -27,10 +29,7 @@ from .testcase import MireloTestCase
 from .waits import scaled, wait_for
 
 X_SERVER = "Xorg"
-# Wine's own window for the notification area when there is no task bar.
-TRAY_WINDOW_TITLE = "^Wine System Tray$"
-# Where that window is put: beyond the right edge of any X screen a test shows.
-OFF_SCREEN_X = 30000
+TRAY_OWNER = Path(__file__).resolve().with_name("tray_owner.py")
 
 
 def parse_monitor_report(text):
@@ -69,16 +68,42 @@ class MultiMonitorSession(single.Session):
     def __init__(self, layout, prefix=None, template=None):
         self.layout = layout
         self.xorg_files = None
+        self.tray = None
+        self.tray_log = None
+        self.keeper = None
         if single.is_open() and single.current().prefix == Path(prefix or prefix_dir()):
             raise RuntimeError("the run's single-monitor session serves this prefix already")
         super().__init__(prefix=prefix or prefix_dir(),
                          template=template or template_prefix(), size=layout.screen_size)
         self.desktop_arg = None
         try:
+            self._start_keeper()
             self.wait_for_layout(layout)
         except BaseException:
             self.close()
             raise
+
+    def _start_keeper(self):
+        """A program of the session's own that runs as long as the session: Wine's desktop
+        process, which follows the layout's changes, ends a while after the last program that
+        uses it, and one started afresh takes the layout it finds stored."""
+        self.keeper, _ = self.helper_report("hidden", what="the session's own program")
+
+    def helper_report(self, mode, parse=str.strip, what="the helper's report"):
+        """Starts the tests' helper in that mode with a marker file of its own; returns (its
+        process, parse(the marker's text)) once that is true."""
+        marker_dir = Path(tempfile.mkdtemp(prefix="mirelo-helper-"))
+        try:
+            marker = marker_dir / "marker.txt"
+            process = self.spawn_in_desktop(str(helper_exe()), mode, self.to_windows(marker))
+            return process, wait_for(lambda: marker.exists() and parse(marker.read_text()),
+                                     30, 0.1, what)
+        finally:
+            shutil.rmtree(marker_dir, ignore_errors=True)
+
+    def lasting_processes(self):
+        """The X server, the system tray and the session's own program."""
+        return super().lasting_processes() + [p for p in (self.tray, self.keeper) if p]
 
     # The X server.
 
@@ -97,6 +122,28 @@ class MultiMonitorSession(single.Session):
         wait_for(lambda: self._connected_outputs() == wanted, 30, 0.1,
                  f"{wanted} outputs of {X_SERVER} on {self.display}")
         self._set_work_areas(self.layout)
+        self._start_tray()
+
+    def _start_tray(self):
+        """The system tray that shows nothing, before any Wine program adds an icon."""
+        self.tray_log = self.xorg_files.with_name(f"tray-{self.layout.name}.log")
+        # Not a program of the prefix: the ends of the tests leave it running.
+        env = {name: value for name, value in self.env.items() if name != "WINEPREFIX"}
+        with open(self.tray_log, "w") as output:
+            self.tray = subprocess.Popen([sys.executable, str(TRAY_OWNER)], env=env,
+                                         stdin=subprocess.DEVNULL, stdout=output,
+                                         stderr=subprocess.STDOUT)
+        self.started.append(self.tray)
+        wait_for(lambda: self.tray_lines("owner"), 30, 0.1, "the system tray")
+
+    def tray_lines(self, word):
+        """The tray's lines that begin with the word."""
+        return [line for line in self.tray_log.read_text().splitlines()
+                if line.split()[:1] == [word]]
+
+    def docked_icons(self):
+        """How many notification-area icons have been handed to the tray so far."""
+        return len(self.tray_lines("dock"))
 
     def _connected_outputs(self):
         result = self.run(["xrandr", "--query"], check=True)
@@ -132,14 +179,9 @@ class MultiMonitorSession(single.Session):
 
     def reported_layout(self):
         """The monitors and the virtual screen as a Windows program started now sees them."""
-        marker_dir = Path(tempfile.mkdtemp(prefix="mirelo-monitors-"))
-        try:
-            marker = marker_dir / "marker.txt"
-            self.spawn_in_desktop(str(helper_exe()), "monitors", self.to_windows(marker))
-            return wait_for(lambda: marker.exists() and parse_monitor_report(marker.read_text()),
-                            30, 0.1, "the helper's report of the monitors")
-        finally:
-            shutil.rmtree(marker_dir, ignore_errors=True)
+        _, report = self.helper_report("monitors", parse_monitor_report,
+                                       "the helper's report of the monitors")
+        return report
 
     def wait_for_layout(self, layout):
         seen = []
@@ -159,19 +201,6 @@ class MultiMonitorSession(single.Session):
         except AssertionError as error:
             wanted = [(m.rect, m.work) for m in layout.monitors], layout.virtual_screen
             raise AssertionError(f"{error}\n  wanted {wanted}\n  seen {seen}") from None
-
-    def tray_windows(self):
-        """The X windows of Wine's notification area: there while it holds an icon."""
-        found = self.run(["xdotool", "search", "--name", TRAY_WINDOW_TITLE])
-        return found.stdout.decode().split()
-
-    def move_tray_away(self, timeout=20):
-        """Moves Wine's notification-area window off the screen, once it is there: it comes up
-        with the first tray icon (the program adds its icon right before its hotkey), over
-        whatever shows at the top-left of the primary monitor."""
-        for window in wait_for(self.tray_windows, timeout, 0.1,
-                               "Wine's notification-area window"):
-            self.run(["xdotool", "windowmove", window, str(OFF_SCREEN_X), "0"], check=True)
 
     # Programs run on the desktop itself.
 
@@ -195,9 +224,6 @@ class MultiMonitorTestCase(MireloTestCase):
 
     LAYOUT = None
     HOTKEY = "ctrl+shift+F12"
-    # Seconds between presses of the hotkey while a program that has just started may still be
-    # setting it up, and how long a press may take to show.
-    PRESS_GAP = 2.0
 
     @classmethod
     def open_session(cls):
@@ -209,7 +235,6 @@ class MultiMonitorTestCase(MireloTestCase):
         super().setUp()
         if self.session.layout is not self.LAYOUT:
             self.session.change_layout(self.LAYOUT)
-        self.hotkey_ready = False
 
     @property
     def layout(self):
@@ -244,19 +269,16 @@ class MultiMonitorTestCase(MireloTestCase):
         self.assertEqual(shown, vs, "the noise window covers the virtual screen")
 
     def start_mirelo(self, **settings):
-        """Starts Mirelo with these settings (and no start-up balloon), waits until its tray
-        icon is there and moves the tray's window away. The test ends with Mirelo closed as
-        a user closes it, so that its tray icon goes."""
+        """Starts Mirelo with these settings (and no start-up balloon) and waits until its tray
+        icon is there: it registers its hotkey right after. The test ends with Mirelo closed as
+        a user closes it."""
         self.registry.add_setting("ShowBalloonOnStartup", 0)
         for name, value in settings.items():
             self.registry.add_setting(name, value)
-        # A program killed earlier leaves its icon, and the tray's window with it: then the
-        # window cannot tell that the new program is ready.
-        stale = bool(self.session.tray_windows())
+        icons = self.session.docked_icons()
         self.mirelo.start()
         self.addCleanup(self.mirelo.stop)
-        self.session.move_tray_away()
-        self.hotkey_ready = not stale
+        wait_for(lambda: self.session.docked_icons() > icons, 30, 0.1, "Mirelo's tray icon")
 
     def move_pointer(self, point):
         """Moves the mouse to a point of the virtual screen."""
@@ -273,21 +295,9 @@ class MultiMonitorTestCase(MireloTestCase):
         return sorted(folder.glob("mlo-*.png")) if folder.is_dir() else []
 
     def press_until(self, condition, timeout=30, what="the press to show"):
-        """Presses the hotkey once and waits for the condition. Where the program's readiness
-        could not be seen, it presses again every PRESS_GAP seconds until the condition holds,
-        once; returns the condition's value."""
-        next_press = [time.monotonic()]
-
-        def pressed():
-            if time.monotonic() >= next_press[0]:
-                self.keyboard.key(self.HOTKEY)
-                next_press[0] = (float("inf") if self.hotkey_ready else
-                                 time.monotonic() + scaled(self.PRESS_GAP))
-            return condition()
-
-        value = wait_for(pressed, timeout, 0.2, what)
-        self.hotkey_ready = True
-        return value
+        """Presses the hotkey and waits for the condition; returns its value."""
+        self.keyboard.key(self.HOTKEY)
+        return wait_for(condition, timeout, 0.2, what)
 
     def press_for_shot(self, timeout=30):
         """Presses the hotkey and returns the picture of the one new shot."""

@@ -237,8 +237,12 @@ class Session:
     SERVICE_PROGRAMS = ("services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe",
                         "rpcss.exe")
 
+    def lasting_processes(self):
+        """The processes this session started to run as long as it: the X server."""
+        return [self.x_server] if self.x_server is not None else []
+
     def _is_service(self, pid, args):
-        if self.x_server is not None and pid == self.x_server.pid:
+        if pid in (process.pid for process in self.lasting_processes()):
             return True
         if not args:
             return True
@@ -261,8 +265,9 @@ class Session:
             processes.kill(pid)
         wait_for(lambda: not self.desktop_programs(), timeout, 0.1,
                  message="the desktop's programs to end")
+        lasting = self.lasting_processes()
         for process in self.started:
-            if process is not self.x_server and process.poll() is None:
+            if process not in lasting and process.poll() is None:
                 try:
                     process.wait(timeout=scaled(5))
                 except subprocess.TimeoutExpired:
