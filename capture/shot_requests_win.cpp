@@ -1,5 +1,6 @@
 #include "capture/shot_requests_win.h"
 
+#include <algorithm>
 #include <utility>
 
 // A series that is let go here may be the last hold on it, and its end is posted; the
@@ -26,11 +27,20 @@ void ShotRequests::Request() {
     ::SetEvent(wake_.Get());
 }
 
-std::shared_ptr<ShotSeries> ShotRequests::Take() {
+void ShotRequests::Press(uint64_t notBefore) {
+    fw::ScopeLock lock(lock_);
+    pressed_ = true;
+    copyNotBefore_ = std::max(copyNotBefore_, notBefore);
+}
+
+ShotRequests::Taken ShotRequests::Take() {
     fw::ScopeLock lock(lock_);
     // The worker serves every request made up to now with this one shot. A request that set the
     // event again after the worker woke is served too: the event is cleared with it, so the
     // worker does not wake once more for a request it has served already.
     ::ResetEvent(wake_.Get());
-    return std::move(requested_);
+    Taken taken{std::move(requested_), pressed_, copyNotBefore_};
+    pressed_ = false;
+    copyNotBefore_ = 0;
+    return taken;
 }

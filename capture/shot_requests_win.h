@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "capture/shot_series_win.h"
@@ -23,16 +24,34 @@ class ShotRequests {
     void BeginSeries(std::shared_ptr<ShotSeries> series);
     void EndSeries();
 
+    // The next shot is a press's (a single press, the first shot of a series): its copy is not
+    // made before the GetTickCount64 time `notBefore`, when the program's own notice is off the
+    // screen, and the worker tells the frame once it is made (WM_SCREEN_COPIED). Called before
+    // the request, on the UI thread.
+    void Press(uint64_t notBefore);
+
     // Asks for one shot, of the running series if there is one.
     void Request();
 
-    // The worker, woken by the event: the series of the request it serves now, null for a
-    // single shot. An event that was set directly, without Request, is a single shot too.
-    std::shared_ptr<ShotSeries> Take();
+    struct Taken {
+        // The series of the request, null for a single shot.
+        std::shared_ptr<ShotSeries> Series;
+        // Whether a press asked for it, and from when it may be copied.
+        bool Pressed = false;
+        uint64_t CopyNotBefore = 0;
+    };
+    // The worker, woken by the event: the request it serves now. An event that was set
+    // directly, without Request, is a single shot too.
+    Taken Take();
 
   private:
     const fw::UniqueKernelHandle& wake_;
     fw::Mutex lock_;
     std::shared_ptr<ShotSeries> running_;
     std::shared_ptr<ShotSeries> requested_;
+    bool pressed_ = false;
+    uint64_t copyNotBefore_ = 0;
 };
+
+// The longest the worker holds a copy back for a press, whatever time it was handed.
+constexpr uint64_t LONGEST_COPY_HOLD_MILLISECONDS = 1000;

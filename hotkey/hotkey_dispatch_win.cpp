@@ -104,6 +104,10 @@ void CMainFrame::OnHotKey() {
     // The warnings above do not stop the request: the capture then finds nothing to save.
     if (values.Continuous != 0) {
         if (ContinuousThreadRunning.load() == 0 && PrepareSaveFolder()) {
+            // The press clears the screen of the program's notice for the series' first shot.
+            // A notice that rises while the key is held (a failure of the series) stays: the
+            // user is to see it while holding.
+            Requests.Press(TakeDownNotices());
             // The series' requests carry it to its shots, so that the clipboard takes only its
             // last shot, when it is over.
             LastSeriesNumber =
@@ -117,9 +121,13 @@ void CMainFrame::OnHotKey() {
                 // shutdown would wait for ever.
                 ContinuousThreadRunning.store(0);
                 Requests.EndSeries();
+                ScreenCopied();  // no shot comes: the notices need not wait
             }
         }
     } else if (PrepareSaveFolder()) {
+        // Only a press that captures takes the program's notice down: one whose folder is
+        // refused captures nothing, and its failure notice is for the user to see.
+        Requests.Press(TakeDownNotices());
         Requests.Request();
     }
 }

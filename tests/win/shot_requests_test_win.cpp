@@ -53,12 +53,12 @@ TEST_F(ShotRequestsTest, ASingleRequestWakesTheWorkerForAShotOfNoSeries) {
     requests.Request();
     // The worker's wait takes the event; Take then finds the request.
     ASSERT_TRUE(WakeIsSet());
-    EXPECT_EQ(requests.Take(), nullptr);
+    EXPECT_EQ(requests.Take().Series, nullptr);
 
     // Set without a request, as by an older caller: a single shot too.
     ::SetEvent(wake.Get());
     ASSERT_TRUE(WakeIsSet());
-    EXPECT_EQ(requests.Take(), nullptr);
+    EXPECT_EQ(requests.Take().Series, nullptr);
 }
 
 TEST_F(ShotRequestsTest, RequestsMadeBeforeTheWorkerTakesThemAreOneShotAndWakeItOnce) {
@@ -68,7 +68,7 @@ TEST_F(ShotRequestsTest, RequestsMadeBeforeTheWorkerTakesThemAreOneShotAndWakeIt
     requests.Request();
     ASSERT_TRUE(WakeIsSet());  // the worker wakes...
     requests.Request();        // ...and before it takes the request another one comes
-    std::shared_ptr<ShotSeries> taken = requests.Take();
+    std::shared_ptr<ShotSeries> taken = requests.Take().Series;
     EXPECT_EQ(taken.get(), raw);
     EXPECT_FALSE(WakeIsSet()) << "the worker would wake again for a request it has served";
     requests.EndSeries();
@@ -95,7 +95,7 @@ TEST_F(ShotRequestsTest, ASeriesEndsOnlyWhenNothingOfItIsLeft) {
         requests.BeginSeries(NewSeries(c.forClipboard));
         requests.Request();
         if (!c.requestPending) {
-            ASSERT_NE(requests.Take(), nullptr);  // taken and its job done
+            ASSERT_NE(requests.Take().Series, nullptr);  // taken and its job done
         }
         requests.EndSeries();
         const std::vector<WPARAM> ended =
@@ -108,14 +108,14 @@ TEST_F(ShotRequestsTest, ASeriesEndsOnlyWhenNothingOfItIsLeft) {
         if (c.singleAfterwards) {
             requests.Request();
             EXPECT_EQ(Ended(), ended) << "the press takes the request's place";
-            EXPECT_EQ(requests.Take(), nullptr);
+            EXPECT_EQ(requests.Take().Series, nullptr);
         } else {
-            std::shared_ptr<ShotSeries> taken = requests.Take();
+            std::shared_ptr<ShotSeries> taken = requests.Take().Series;
             ASSERT_NE(taken, nullptr);
             EXPECT_EQ(taken->ForClipboard(), c.forClipboard);
             taken.reset();
             EXPECT_EQ(Ended(), ended);
         }
-        EXPECT_EQ(requests.Take(), nullptr) << "nothing left";
+        EXPECT_EQ(requests.Take().Series, nullptr) << "nothing left";
     }
 }
