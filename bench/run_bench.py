@@ -27,7 +27,9 @@ pictures (bench/make_pictures.py) are shown full screen in that desktop in turn,
   6. the region overlay: press → overlay shown and a drag's move → frame, polled from the
      screen, beside a desktop shot's press → captured; its steps one by one
      (mirelo_overlay_bench.exe), before and now; the memory of region shots;
-  7. the memory of a held series with the clipboard on, beside the same series with it off.
+  7. the memory of a held series with the clipboard on, beside the same series with it off;
+  8. afterwards, on Xorg with one dummy output per monitor and without a virtual desktop: press
+     to captured of the desktop shot on three 3840 x 2160 monitors side by side, beside one.
 
 --size draws the pictures and runs Xvfb and the desktop at another size (3840x2160); the
 series of continuous mode are then PNG at 30 and 100 ms with EncoderThreads 4, unless --series
@@ -175,16 +177,7 @@ class WineSession:
         self.env["DISPLAY"] = f":{number}"
         log(f"Xvfb {WIDTH}x{HEIGHT} on :{number} (pid {self.xvfb.pid})")
         self.server_started = True
-        marker = self.prefix / ".mirelo-bench-prefix-ready"
-        if not marker.exists():
-            log(f"creating the Wine prefix {self.prefix}")
-            self.prefix.mkdir(parents=True, exist_ok=True)
-            self.wine("wineboot", "-i")
-            self.wine("wine", "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Audio", "/t",
-                      "REG_SZ", "/d", "", "/f")
-            self.wine("wineserver", "-w")
-            marker.touch()
-        self.wine("wineserver", "-p")
+        self.prepare_prefix()
         # The first program started with /desktop becomes the desktop and stays; started on its
         # own, the later programs' launchers return at once.
         with open(self.out_dir / "wine.log", "ab") as log_file:
@@ -202,6 +195,19 @@ class WineSession:
                               win_path(keeper_marker))
         wait_for(keeper_marker.exists, 60, "the desktop's keeper program")
         self.keyboard = Keyboard(self.env["DISPLAY"])
+
+    def prepare_prefix(self):
+        """Makes the prefix the first time and keeps its server for the run."""
+        marker = self.prefix / ".mirelo-bench-prefix-ready"
+        if not marker.exists():
+            log(f"creating the Wine prefix {self.prefix}")
+            self.prefix.mkdir(parents=True, exist_ok=True)
+            self.wine("wineboot", "-i")
+            self.wine("wine", "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Audio", "/t",
+                      "REG_SZ", "/d", "", "/f")
+            self.wine("wineserver", "-w")
+            marker.touch()
+        self.wine("wineserver", "-p")
 
     def wine(self, *command, timeout=300):
         # Output goes to a file, not a pipe: wineserver and the desktop live on after the command
@@ -1224,6 +1230,145 @@ def bench_peers(session, build, pictures, runs):
 
 
 # ---------------------------------------------------------------------------------------------
+# 6. Several monitors: Xorg with the dummy video driver, one output per monitor, and Wine without
+# a virtual desktop (a virtual desktop is always one monitor), as tests/e2e/harness does.
+
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+import make_pictures  # noqa: E402  (beside this file)
+from harness.monitors import Layout, Monitor  # noqa: E402  (needs the path above)
+
+# Drawn by make_pictures.photo at the size of each layout's virtual screen.
+MONITORS_PICTURE = "photo"
+MONITOR_LAYOUTS = (
+    ("three 3840 x 2160 side by side", Layout("three-4k", [
+        Monitor(0, 0, 3840, 2160), Monitor(3840, 0, 3840, 2160), Monitor(-3840, 0, 3840, 2160)])),
+    ("one 3840 x 2160", Layout("one-4k", [Monitor(0, 0, 3840, 2160)])),
+)
+
+
+class MonitorsSession(WineSession):
+    """The bench's prefix on a desktop of several monitors: Xorg with one dummy output per
+    monitor of the layout, and programs run on the desktop itself; stops exactly what it
+    started, the X server by its id."""
+
+    def __init__(self, out_dir, build, layout):
+        super().__init__(out_dir, build)
+        self.layout = layout
+        self.programs = []
+
+    def start(self):
+        config = self.out_dir / f"xorg-{self.layout.name}.conf"
+        config.write_text(self.layout.xorg_config(), encoding="ascii")
+        read_fd, write_fd = os.pipe()
+        # Xorg, like Xvfb, takes the first free display number and reports it.
+        self.xvfb = subprocess.Popen(
+            ["Xorg", "-displayfd", str(write_fd), "-config", str(config), "-noreset",
+             "-nolisten", "tcp", "-logfile", str(config.with_suffix(".log")), "-novtswitch",
+             "-sharevts"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise BenchError(f"Xorg did not start: see {config.with_suffix('.log')}")
+        self.env["DISPLAY"] = f":{number}"
+        outputs = len(self.layout.monitors)
+        wait_for(lambda: subprocess.run(["xrandr", "--query"], env=self.env, capture_output=True,
+                                        text=True).stdout.count(" connected") == outputs, 30,
+                 f"the {outputs} outputs of Xorg")
+        log(f"Xorg {' + '.join(f'{m.width}x{m.height}' for m in self.layout.monitors)} on "
+            f":{number} (pid {self.xvfb.pid})")
+        self.server_started = True
+        self.prepare_prefix()
+        self.keyboard = Keyboard(self.env["DISPLAY"])
+
+    def start_in_desktop(self, exe, *args):
+        """Starts a Windows program on the desktop; returns at once."""
+        with open(self.out_dir / "wine.log", "ab") as log_file:
+            self.programs.append(subprocess.Popen(["wine", win_path(exe), *args], env=self.env,
+                                                  stdin=subprocess.DEVNULL, stdout=log_file,
+                                                  stderr=log_file))
+
+    def stop(self):
+        super().stop()
+        for program in self.programs:
+            try:
+                program.wait(10)
+            except subprocess.TimeoutExpired:
+                program.kill()
+                program.wait()
+
+
+def monitors_picture(pictures_dir, layout):
+    """The picture over the layout's whole virtual screen, drawn once per run."""
+    width, height = layout.screen_size
+    folder = pictures_dir / f"{width}x{height}"
+    path = folder / f"{MONITORS_PICTURE}.bmp"
+    if not path.exists():
+        log(f"drawing the {MONITORS_PICTURE} picture at {width} x {height}")
+        folder.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(make_pictures.photo(width, height))
+    return path
+
+
+def press_to_captured(session, build, picture, presses):
+    """Median, lowest and highest time in ms from a press of the hotkey to the capture time
+    that the desktop shot's file carries."""
+    shots = Shots(session.out_dir / f"monitors-{session.layout.name}")
+    with Mirelo(session, build, shots.folder, 0, continuous=0):
+        first_shot(session, shots, picture, f"the desktop shot on {session.layout.name}")
+        captured = []
+        for _ in range(presses):
+            known = set(shots.all())
+            pressed = session.keyboard.press_hotkey()
+            _, st = shots.wait_new(known, 60)
+            captured.append((st.st_mtime_ns - pressed) / 1e6)
+            shots.wait_quiet(quiet=0.3)
+    return dict(median=statistics.median(captured), low=min(captured), high=max(captured))
+
+
+# What is measured on each layout: (name, function(session, build, picture, presses) ->
+# dict(median, low, high) in ms).
+MONITOR_MEASURES = (("press → captured, desktop shot", press_to_captured),)
+
+
+def bench_monitors(out_dir, build, pictures_dir, presses):
+    """Each measure on each layout of MONITOR_LAYOUTS, one session per layout, the picture
+    shown over all its monitors."""
+    rows = []
+    for name, layout in MONITOR_LAYOUTS:
+        picture = monitors_picture(pictures_dir, layout)
+        session = MonitorsSession(out_dir, build, layout)
+        try:
+            session.start()
+            with ShownPicture(session, build, picture):
+                for measure, run in MONITOR_MEASURES:
+                    log(f"{measure}, {name}: {presses} presses")
+                    rows.append(dict(layout=name, size=layout.screen_size, measure=measure,
+                                     presses=presses, **run(session, build, picture, presses)))
+        finally:
+            session.stop()
+    return rows
+
+
+def report_monitors(rows):
+    if not rows:
+        return ""
+    alone = {r["measure"]: r["median"] for r in rows if r["layout"] == MONITOR_LAYOUTS[-1][0]}
+    out = ["## Several monitors (Xorg with the dummy driver, Wine without a virtual desktop, ms)",
+           "", f"One session per layout, the {MONITORS_PICTURE} picture over every monitor; "
+           "medians over the presses, and the ratio to the same measure on one monitor.", "",
+           "| layout | virtual screen | measure | presses | median | min … max "
+           "| / one monitor |", "|---|---|---|---:|---:|---:|---:|"]
+    for r in rows:
+        ratio = r["median"] / alone[r["measure"]] if alone.get(r["measure"]) else None
+        out.append(f"| {r['layout']} | {r['size'][0]} × {r['size'][1]} | {r['measure']} "
+                   f"| {r['presses']} | {r['median']:.0f} | {r['low']:.0f} … {r['high']:.0f} "
+                   f"| {f'{ratio:.2f} ×' if ratio else '–'} |")
+    return "\n".join(out) + "\n"
+
+
+# ---------------------------------------------------------------------------------------------
 # The report.
 
 def option_cells(options, key):
@@ -1450,7 +1595,7 @@ def main():
                         "with 1 and 4 at 30 ms; at other sizes PNG with 4 at 30 and 100 ms)")
     parser.add_argument("--runs", type=int, help="runs of each peer's single shot (20)")
     parser.add_argument("--only", choices=("options", "steps", "latency", "continuous", "peers",
-                                           "overlay", "clipboard"),
+                                           "overlay", "clipboard", "monitors"),
                         action="append",
                         help="run only this part (may be given more than once)")
     args = parser.parse_args()
@@ -1478,7 +1623,7 @@ def main():
     if any(fmt not in FORMATS for fmt, _, _ in series):
         sys.exit(f"--series: the formats are {', '.join(FORMATS)}")
     only = set(args.only or ("options", "steps", "latency", "continuous", "peers", "overlay",
-                             "clipboard"))
+                             "clipboard", "monitors"))
     repeats, presses, hold, runs = (5, 5, 3, 5) if args.quick else (25, 20, 10, 20)
     repeats, presses, hold = args.repeats or repeats, args.presses or presses, args.hold or hold
     runs = args.runs or runs
@@ -1520,9 +1665,16 @@ def main():
         sys.exit(f"bench: {error}")
     finally:
         session.stop()
+    monitors = []
+    if "monitors" in only:
+        try:
+            monitors = bench_monitors(out_dir, build, pictures_dir, presses)
+        except (BenchError, subprocess.SubprocessError) as error:
+            sys.exit(f"bench: {error}")
     settings["load_after"] = os.getloadavg()[0]
     text = report(options, steps, latency, continuous, peers, settings)
     text += "\n" + "\n".join(report_overlay(overlay) + report_clipboard_series(clipboard))
+    text += "\n" + report_monitors(monitors)
     (out_dir / "bench_results.md").write_text(text, encoding="utf-8")
     print(text)
     log(f"written to {out_dir / 'bench_results.md'}")

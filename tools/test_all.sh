@@ -9,8 +9,8 @@
 #   4. unit tests (native ctest)
 #   5. Windows tests (ctest under Wine, on a private Xvfb: tools/wine_session.sh), and those of
 #      the capture and the overlay again at the system DPIs 120, 144 and 192
-#   6. end-to-end tests (tests/e2e/run_e2e.py), the installer's among them, on the products
-#      of step 2
+#   6. end-to-end tests (tests/e2e/run_e2e.py, its modules side by side), the installer's among
+#      them, on the products of step 2
 # The last line is "N passed, N failed": every test counts once, the format check counts once,
 # and a build that fails counts as one failure (its tests cannot run). Exit status 0 only when
 # nothing failed.

@@ -1,20 +1,29 @@
-"""End-to-end test harness: the real mirelo.exe in a Wine virtual desktop on a private Xvfb.
+"""End-to-end test harness: the real mirelo.exe in a Wine virtual desktop on a private Xvfb,
+or on a desktop of several monitors (Xorg with the dummy video driver, Wine without a virtual
+desktop).
 
 Tests drive the program only as a user would (keys, mouse, the tray icon) and judge it from
 outside (registry values, files, pictures of the screen). Python 3 standard library only; the
-outside tools are Xvfb, Wine, xdotool and ImageMagick (`import`, `convert`).
+outside tools are Xvfb, Xorg and xrandr, Wine, xdotool and ImageMagick (`import`, `convert`).
 
 Environment variables:
     MIRELO_BUILD_DIR          the Windows build folder (default: build/windows under the work
                               tree). The Wine prefix is MIRELO_BUILD_DIR/wineprefix, shared with
                               tools/wine_session.sh (same ready marker and lock file).
+    MIRELO_E2E_PREFIX         another Wine prefix for the run (run_e2e.py gives each module that
+                              runs beside others one of its own), and
+    MIRELO_E2E_TEMPLATE       the ready prefix it is copied from the first time.
+    MIRELO_E2E_JOBS           how many modules run_e2e.py runs at once (default: half the
+                              processors it may use, at least two).
     MIRELO_EXE                the program to test (default: MIRELO_BUILD_DIR/mirelo.exe).
     MIRELO_DIST_DIR           the products of tools/package.sh, which the install tests run
                               (default: build/dist under the work tree).
     MIRELO_E2E_ARTIFACTS      where a failing test leaves a picture of the screen, and
                               where the desktop log is: Wine's error messages from every
                               program started in the virtual desktop, each test's part headed
-                              by its name (default: MIRELO_BUILD_DIR/e2e-artifacts).
+                              by its name (default: MIRELO_BUILD_DIR/e2e-artifacts; run_e2e.py
+                              gives each module a folder in it, with its output). The Xorg
+                              configuration and log of each layout go there too.
     MIRELO_E2E_TIMEOUT_SCALE  factor for every wait, for slow machines (default: 1).
 
 The modules, each imported by the tests that use it (`from harness import program, keys`):
@@ -23,6 +32,12 @@ The modules, each imported by the tests that use it (`from harness import progra
                wait that times out shows the prefix's Wine processes and the desktop log's end
     processes  Linux processes seen through /proc, ended by pid
     session    Xvfb, the Wine prefix and its server, the virtual desktop's size, the prefix's user
+    monitors   layouts of several monitors: their places in the virtual screen, the Xorg
+               configuration and xrandr commands that show them, the picture a capture must give
+    multi_monitor  the session on such a layout (Xorg, Wine without a virtual desktop, layout
+               changes while programs run) and `MultiMonitorTestCase`, the base of its tests
+    tray_owner a system tray that shows nothing, run by that session as a program of its own:
+               Wine hands it the tray icons instead of showing a tray window of its own
     files      Windows paths and Unix paths of the prefix, waiting for files to appear
     registry   the program's keys, reading (`reg export`) and writing values
     program    mirelo.exe started in the virtual desktop and ended again
@@ -33,8 +48,8 @@ The modules, each imported by the tests that use it (`from harness import progra
     testcase   `MireloTestCase`, the base class of the tests
 
 One `session.Session` per test run (`session.current()`): an Xvfb on a free display (Xvfb
-chooses it itself with -displayfd), the prefix (created once, then reused) and its wineserver
-kept alive with `wineserver -p`. Wine runs as the Windows user "user" (session.WINE_USER_NAME),
+chooses it itself with -displayfd, as Xorg does for the sessions of several monitors), the
+prefix (created once, then reused) and its wineserver kept alive with `wineserver -p`. Wine runs as the Windows user "user" (session.WINE_USER_NAME),
 whoever runs the tests, so the profile folder is C:\\users\\user and no picture of the screen
 shows a login name. Everything it starts runs without address-space randomisation, which now
 and then kills a Wine process as it starts (see session). Everything it starts is stopped by
@@ -48,4 +63,9 @@ leaves a screenshot. `self.mirelo` starts and stops the program, `self.registry`
 writes the registry, `self.keyboard` and `self.pointer` press keys and move the mouse,
 `self.screen` takes pictures and finds the tray icon, `self.session` runs commands in the
 prefix and translates paths.
+
+Tests on several monitors derive from `multi_monitor.MultiMonitorTestCase` and name a
+`monitors.Layout`: the class gets a session of its own on that layout, started and closed with
+the class, on the run's prefix (the run's single-monitor session is not started in such a
+module).
 """

@@ -1,5 +1,6 @@
-"""Where things are: the work tree, the Windows build and its program, the tests' helper
-program, the release that tools/package.sh made and the folder for the pictures of failures.
+"""Where things are: the work tree, the Windows build and its program, the Wine prefix, the
+tests' helper program, the release that tools/package.sh made and the folder for the pictures
+of failures.
 Each comes from its environment variable (see the package's docstring) or its default."""
 
 import os
@@ -10,6 +11,18 @@ REPO_ROOT = Path(__file__).resolve().parents[3]
 
 def build_dir():
     return Path(os.environ.get("MIRELO_BUILD_DIR", REPO_ROOT / "build" / "windows")).resolve()
+
+
+def prefix_dir():
+    """The Wine prefix of the run's session: one of its own for each module that runs beside
+    others (tests/e2e/run_e2e.py), else the build folder's."""
+    return Path(os.environ.get("MIRELO_E2E_PREFIX", build_dir() / "wineprefix")).resolve()
+
+
+def template_prefix():
+    """A ready prefix that the run's prefix is copied from when it has none, or None."""
+    template = os.environ.get("MIRELO_E2E_TEMPLATE")
+    return Path(template).resolve() if template else None
 
 
 def exe_path():

@@ -5,6 +5,7 @@ by parentage."""
 import os
 import re
 import signal
+import subprocess
 from pathlib import Path
 
 
@@ -48,3 +49,15 @@ def kill(pid, sig=signal.SIGKILL):
         os.kill(pid, sig)
     except ProcessLookupError:
         pass
+
+
+def stop(process, timeout):
+    """Asks a child (subprocess.Popen) to end with SIGTERM, and kills it when it has not ended
+    within the timeout; waits for its end."""
+    if process.poll() is None:
+        process.terminate()
+    try:
+        process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()

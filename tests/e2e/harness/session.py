@@ -1,6 +1,6 @@
 """The session of a test run: a private Xvfb on a free display, the Wine prefix under the
-build folder (created once, then reused) with its server kept alive, the commands run in it,
-the Wine processes that belong to it and the prefix's user. Everything it starts it stops again
+build folder (created once, or copied from a template, then reused) with its server kept alive,
+the commands run in it, the Wine processes that belong to it and the prefix's user. Everything it starts it stops again
 by pid and with `wineserver -k` for this prefix, also on failure, SIGINT, SIGTERM and SIGHUP.
 
 One session per test run: `current()` starts it on first use, `close_current()` ends it. A
@@ -24,7 +24,7 @@ from pathlib import Path
 
 from . import processes
 from .files import unix_to_windows, windows_to_unix
-from .paths import REPO_ROOT, artifacts_dir, build_dir
+from .paths import REPO_ROOT, artifacts_dir, build_dir, prefix_dir, template_prefix
 from .waits import WaitTimeout, report_on_timeout, scaled, stop_reporting, wait_for
 
 DESKTOP_NAME = "mirelo"
@@ -99,16 +99,20 @@ class Session:
     """Xvfb, the Wine prefix and its server for one test run; see the module docstring."""
 
     def __init__(self, build=None, prefix=None, template=None, size=None):
-        """`prefix` names another prefix than BUILD/wineprefix, for a second session beside the
-        first one (its own Xvfb, prefix and server); `template`, a ready prefix that a new one
-        is copied from, which is much faster than making one; `size`, (width, height) of its
-        screen and desktop instead of SCREEN_WIDTH x SCREEN_HEIGHT."""
+        """`prefix` names another prefix than the run's (paths.prefix_dir()), for a second
+        session beside the first one (its own X server, prefix and server); `template`, a ready
+        prefix that a new one is copied from, which is much faster than making one (by default
+        paths.template_prefix() for the run's prefix); `size`, (width, height) of its screen and
+        desktop instead of SCREEN_WIDTH x SCREEN_HEIGHT."""
         self.width, self.height = size or (SCREEN_WIDTH, SCREEN_HEIGHT)
         self.desktop_arg = f"/desktop={DESKTOP_NAME},{self.width}x{self.height}"
         self.build_dir = Path(build or build_dir())
-        self.prefix = Path(prefix) if prefix else self.build_dir / "wineprefix"
-        self.template = Path(template) if template else None
-        self.xvfb = None
+        self.prefix = Path(prefix) if prefix else prefix_dir()
+        if template:
+            self.template = Path(template)
+        else:
+            self.template = template_prefix() if prefix is None else None
+        self.x_server = None
         self.display = None
         self.server_started = False
         self.started = []  # every subprocess.Popen this session made, in order
@@ -133,7 +137,7 @@ class Session:
             self.desktop_log = open(folder / f"{self.prefix.name}-{DESKTOP_LOG_NAME}", "ab+")
             report_on_timeout(self.describe)
             self._copy_template()
-            self._start_xvfb()
+            self._start_display()
             self.env["DISPLAY"] = self.display
             self.server_started = True
             self._drop_prefix_of_another_user()
@@ -217,7 +221,7 @@ class Session:
             pid = int(entry.name)
             if pid == os.getpid() or not processes.alive(pid):
                 continue
-            if self.xvfb is not None and pid == self.xvfb.pid:
+            if self.x_server is not None and pid == self.x_server.pid:
                 found.append((pid, processes.args(pid)))
             elif processes.environment(pid).get("WINEPREFIX") == str(self.prefix):
                 found.append((pid, processes.args(pid)))
@@ -233,8 +237,12 @@ class Session:
     SERVICE_PROGRAMS = ("services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe",
                         "rpcss.exe")
 
+    def lasting_processes(self):
+        """The processes this session started to run as long as it: the X server."""
+        return [self.x_server] if self.x_server is not None else []
+
     def _is_service(self, pid, args):
-        if self.xvfb is not None and pid == self.xvfb.pid:
+        if pid in (process.pid for process in self.lasting_processes()):
             return True
         if not args:
             return True
@@ -257,8 +265,9 @@ class Session:
             processes.kill(pid)
         wait_for(lambda: not self.desktop_programs(), timeout, 0.1,
                  message="the desktop's programs to end")
+        lasting = self.lasting_processes()
         for process in self.started:
-            if process is not self.xvfb and process.poll() is None:
+            if process not in lasting and process.poll() is None:
                 try:
                     process.wait(timeout=scaled(5))
                 except subprocess.TimeoutExpired:
@@ -266,26 +275,35 @@ class Session:
 
     # Start and stop.
 
-    def _start_xvfb(self):
+    def _start_display(self):
+        """Starts the X server of the session and sets self.display."""
+        self._start_x_server(["Xvfb", "-noreset", "-nolisten", "tcp", "-screen", "0",
+                              f"{self.width}x{self.height}x24"])
+
+    def _start_x_server(self, command):
+        """Starts an X server (command without a display number) on a free display and waits
+        until it accepts clients. With -displayfd the server takes the first number whose lock
+        file it can create, so that servers started at the same moment by other sessions never
+        race for one."""
+        name = Path(command[0]).name
         read_end, write_end = os.pipe()
         try:
-            self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                 "-screen", "0", f"{self.width}x{self.height}x24"],
+            self.x_server = subprocess.Popen(
+                [command[0], "-displayfd", str(write_end), *command[1:]],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                 stderr=subprocess.DEVNULL)
             os.close(write_end)
             write_end = None
             number = b""
             deadline = time.monotonic() + scaled(30)
-            # Xvfb writes the display number and a newline once it accepts clients.
+            # The server writes the display number and a newline once it accepts clients.
             while not number.endswith(b"\n"):
                 remaining = deadline - time.monotonic()
                 if remaining <= 0 or not select.select([read_end], [], [], remaining)[0]:
-                    raise RuntimeError("Xvfb did not report its display")
+                    raise RuntimeError(f"{name} did not report its display")
                 chunk = os.read(read_end, 16)
                 if not chunk:
-                    raise RuntimeError("Xvfb ended before reporting its display")
+                    raise RuntimeError(f"{name} ended before reporting its display")
                 number += chunk
             self.display = ":" + number.decode().strip()
         finally:
@@ -294,7 +312,7 @@ class Session:
                 os.close(write_end)
 
     def _marker_text(self):
-        return "".join(line + "\n" for line in [f"user {WINE_USER_NAME}", *font_lines()])
+        return marker_text()
 
     def _drop_prefix_of_another_user(self):
         """A prefix made for another user would mix two profiles: it is made again."""
@@ -389,13 +407,8 @@ class Session:
                     process.wait(timeout=10)
                 except subprocess.TimeoutExpired:
                     pass
-        if self.xvfb is not None and self.xvfb.poll() is None:
-            self.xvfb.terminate()
-            try:
-                self.xvfb.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.xvfb.kill()
-                self.xvfb.wait()
+        if self.x_server is not None:
+            processes.stop(self.x_server, timeout=10)
         if self.desktop_log is not None:
             self.desktop_log.close()
 
@@ -416,6 +429,17 @@ class Session:
 
     def to_windows(self, unix_path):
         return unix_to_windows(unix_path, self.prefix)
+
+
+def marker_text():
+    """What the ready marker of a prefix made for this user with these fonts holds."""
+    return "".join(line + "\n" for line in [f"user {WINE_USER_NAME}", *font_lines()])
+
+
+def prefix_is_ready(prefix):
+    """Whether the prefix has been made, for this user and with the fonts of FONTS_FILE."""
+    marker = Path(prefix) / PREFIX_READY_MARKER
+    return marker.exists() and marker.read_text(encoding="utf-8") == marker_text()
 
 
 _current = None

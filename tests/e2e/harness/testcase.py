@@ -21,12 +21,17 @@ class MireloTestCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.session = session.current()
+        cls.session = cls.open_session()
         cls.mirelo = Mirelo(cls.session)
         cls.registry = Registry(cls.session)
         cls.keyboard = Keyboard(cls.session)
         cls.pointer = Pointer(cls.session)
         cls.screen = Screen(cls.session)
+
+    @classmethod
+    def open_session(cls):
+        """The session that the class's tests run in: the run's, on one monitor."""
+        return session.current()
 
     def setUp(self):
         # A program left by an earlier test would own the single-instance event and the hotkey;
@@ -61,7 +66,7 @@ class MireloTestCase(unittest.TestCase):
     def doCleanups(self):
         outcome = getattr(self, "_outcome", None)
         failed = outcome is not None and not getattr(outcome, "success", True)
-        if failed and session.is_open():
+        if failed and not self.session.closed:
             try:
                 folder = artifacts_dir()
                 folder.mkdir(parents=True, exist_ok=True)

@@ -6,7 +6,11 @@
 //       shows a borderless window filled with pure magenta at that place and makes it the
 //       foreground window;
 //   e2e_helper.exe noise LEFT TOP WIDTH HEIGHT MARKER
-//       the same with random pixels, a picture that takes the image encoders long to write;
+//       the same with random pixels, a picture that takes the image encoders long to write and
+//       in which no two places look alike; windows of other places or sizes show other pixels;
+//   e2e_helper.exe maximized LEFT TOP WIDTH HEIGHT MARKER
+//       the noise window maximised, with its frame at that place: as a maximised window whose
+//       borders overhang its monitor;
 //   e2e_helper.exe hidden MARKER
 //       makes a window that is never shown the foreground window, so that no visible window
 //       is active (the virtual desktop itself counts as an active, visible window);
@@ -18,7 +22,8 @@
 //       indexer may hold a program file: while held it can be neither replaced nor deleted.
 //
 // Once set up it writes one line to the file MARKER ("registered", "failed <error>",
-// "shown <left> <top> <right> <bottom>", "foreground hidden", "foreground other",
+// "shown <left> <top> <right> <bottom>" (with " maximized" for a maximised window),
+// "foreground hidden", "foreground other",
 // "icon added" or "held") and then
 // runs until it is ended. These modes write their line and end:
 //
@@ -28,6 +33,10 @@
 //       while there is none);
 //   e2e_helper.exe dpi MARKER
 //       "dpi <LOGPIXELSY>": the system DPI that a program started now is given;
+//   e2e_helper.exe monitors MARKER
+//       one line "monitor <left> <top> <right> <bottom> work <left> <top> <right> <bottom>"
+//       for each display monitor as a program started now sees it, the primary one first,
+//       then "virtual <left> <top> <width> <height>" and "end";
 //   e2e_helper.exe run MARKER PROGRAM [ARGUMENT...]
 //       runs the program in this desktop and waits for its end: "ended <exit code>", or
 //       "failed <error>" when it cannot be started;
@@ -77,7 +86,16 @@ constexpr COLORREF FILL_COLOUR = RGB(255, 0, 255);
 // The picture of the noise window, made once; null for the plain magenta window.
 HBITMAP noiseBitmap = nullptr;
 
-HBITMAP MakeNoise(int width, int height) {
+// Every window's noise starts from its own place and size.
+unsigned NoiseSeed(int left, int top, int width, int height) {
+    unsigned seed = 2463534242u;
+    for (int value : {left, top, width, height}) {
+        seed = (seed ^ static_cast<unsigned>(value)) * 16777619u;
+    }
+    return seed != 0 ? seed : 1;
+}
+
+HBITMAP MakeNoise(int width, int height, unsigned seed) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -91,7 +109,7 @@ HBITMAP MakeNoise(int width, int height) {
         return nullptr;
     }
     auto* pixel = static_cast<unsigned*>(bits);
-    unsigned state = 2463534242u;
+    unsigned state = seed;
     for (long i = 0; i < static_cast<long>(width) * height; ++i) {
         state ^= state << 13;
         state ^= state >> 17;
@@ -183,6 +201,60 @@ int ShowWindowAt(int left, int top, int width, int height, const wchar_t* marker
                   rect.bottom);
     WriteMarker(marker, line);
     return RunLoop();
+}
+
+int ShowMaximizedNoise(int left, int top, int width, int height, const wchar_t* marker) {
+    HWND window = CreateHelperWindow(WS_POPUP, 0, left, top, width, height);
+    ::ShowWindow(window, SW_MAXIMIZE);
+    // Back to the given frame, maximised all the same: a maximised window's frame reaches past
+    // its monitor where its borders overhang onto the neighbours and the task bar.
+    ::SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    noiseBitmap = MakeNoise(width, height, NoiseSeed(left, top, width, height));
+    ::InvalidateRect(window, nullptr, FALSE);
+    ::UpdateWindow(window);
+    ::SetForegroundWindow(window);
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        ::DispatchMessageW(&message);
+    }
+    RECT rect;
+    ::GetWindowRect(window, &rect);
+    char line[96];
+    std::snprintf(line, sizeof(line), "shown %ld %ld %ld %ld%s\n", rect.left, rect.top, rect.right,
+                  rect.bottom, ::IsZoomed(window) ? " maximized" : "");
+    WriteMarker(marker, line);
+    return RunLoop();
+}
+
+BOOL CALLBACK DescribeMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM lines) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    ::GetMonitorInfoW(monitor, &info);
+    char line[160];
+    std::snprintf(line, sizeof(line), "monitor %ld %ld %ld %ld work %ld %ld %ld %ld\n",
+                  info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right,
+                  info.rcMonitor.bottom, info.rcWork.left, info.rcWork.top, info.rcWork.right,
+                  info.rcWork.bottom);
+    auto* text = reinterpret_cast<std::string*>(lines);
+    // The primary monitor, the one at the origin, leads.
+    if (info.dwFlags & MONITORINFOF_PRIMARY) {
+        text->insert(0, line);
+    } else {
+        text->append(line);
+    }
+    return TRUE;
+}
+
+int ReportMonitors(const wchar_t* marker) {
+    std::string lines;
+    ::EnumDisplayMonitors(nullptr, nullptr, DescribeMonitor, reinterpret_cast<LPARAM>(&lines));
+    char line[96];
+    std::snprintf(line, sizeof(line), "virtual %d %d %d %d\nend\n",
+                  ::GetSystemMetrics(SM_XVIRTUALSCREEN), ::GetSystemMetrics(SM_YVIRTUALSCREEN),
+                  ::GetSystemMetrics(SM_CXVIRTUALSCREEN), ::GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    lines += line;
+    WriteMarker(marker, lines.c_str());
+    return 0;
 }
 
 int TakeForegroundHidden(const wchar_t* marker) {
@@ -536,6 +608,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (count == 3 && ::lstrcmpW(args[1], L"workarea") == 0) {
         return ReportWorkArea(args[2]);
     }
+    if (count == 3 && ::lstrcmpW(args[1], L"monitors") == 0) {
+        return ReportMonitors(args[2]);
+    }
     if (count >= 4 && ::lstrcmpW(args[1], L"hold") == 0) {
         return HoldFiles(args + 2, count - 3, args[count - 1]);
     }
@@ -558,9 +633,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return ReadEveryNewFile(args[2], static_cast<DWORD>(_wtoi(args[3])), args[4], args[5]);
     }
     if (count == 7 && ::lstrcmpW(args[1], L"noise") == 0) {
-        noiseBitmap = MakeNoise(_wtoi(args[4]), _wtoi(args[5]));
+        noiseBitmap =
+            MakeNoise(_wtoi(args[4]), _wtoi(args[5]),
+                      NoiseSeed(_wtoi(args[2]), _wtoi(args[3]), _wtoi(args[4]), _wtoi(args[5])));
         return ShowWindowAt(_wtoi(args[2]), _wtoi(args[3]), _wtoi(args[4]), _wtoi(args[5]),
                             args[6]);
+    }
+    if (count == 7 && ::lstrcmpW(args[1], L"maximized") == 0) {
+        return ShowMaximizedNoise(_wtoi(args[2]), _wtoi(args[3]), _wtoi(args[4]), _wtoi(args[5]),
+                                  args[6]);
     }
     if (count == 7 && ::lstrcmpW(args[1], L"window") == 0) {
         return ShowWindowAt(_wtoi(args[2]), _wtoi(args[3]), _wtoi(args[4]), _wtoi(args[5]),
