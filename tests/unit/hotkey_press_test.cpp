@@ -57,7 +57,8 @@ TEST(HotKeyPress, EachKeyTakesItsRangeAndOnlyTheMainOneSetsThePreset) {
     };
     // (id, series running, overlay open, shutting down, set range next, menu range, continuous)
     const Case cases[] = {
-        {"main, desktop", {MAIN, false, false, false, false, RANGE_DESKTOP, false},
+        {"main, desktop",
+         {MAIN, false, false, false, false, RANGE_DESKTOP, false},
          {A::Shot, RANGE_DESKTOP}},
         {"main, active window, continuous",
          {MAIN, false, false, false, false, RANGE_ACTIVE_WINDOW, true},
@@ -66,10 +67,13 @@ TEST(HotKeyPress, EachKeyTakesItsRangeAndOnlyTheMainOneSetsThePreset) {
          {MAIN, false, false, false, false, RANGE_ASK_EACH_TIME, true},
          {A::ChooseRegion, RANGE_ASK_EACH_TIME}},
         {"main, the next press sets the preset",
-         {MAIN, false, false, false, true, RANGE_DESKTOP, true}, {A::SetPreset, RANGE_DESKTOP}},
-        {"main, a range the program does not know", {MAIN, false, false, false, false, 9, false},
+         {MAIN, false, false, false, true, RANGE_DESKTOP, true},
+         {A::SetPreset, RANGE_DESKTOP}},
+        {"main, a range the program does not know",
+         {MAIN, false, false, false, false, 9, false},
          {A::Shot, 9}},
-        {"another identifier is the main hotkey's", {0, false, false, false, false, 1, false},
+        {"another identifier is the main hotkey's",
+         {0, false, false, false, false, 1, false},
          {A::Shot, 1}},
         {"an identifier past the ranges'",
          {RangeHotKeyId(RANGE_COUNT), false, false, false, true, 2, false},
@@ -98,7 +102,8 @@ TEST(HotKeyPress, EachKeyTakesItsRangeAndOnlyTheMainOneSetsThePreset) {
         {"a range key while the next press sets the preset",
          {key(RANGE_CURSOR_MONITOR), false, false, false, true, RANGE_PRESET, false},
          {A::Shot, RANGE_CURSOR_MONITOR}},
-        {"main during a series", {MAIN, true, false, false, false, RANGE_DESKTOP, true},
+        {"main during a series",
+         {MAIN, true, false, false, false, RANGE_DESKTOP, true},
          {A::Nothing, RANGE_DESKTOP}},
         {"a range key during a series",
          {key(RANGE_DESKTOP), true, false, false, false, RANGE_DESKTOP, true},
@@ -107,15 +112,16 @@ TEST(HotKeyPress, EachKeyTakesItsRangeAndOnlyTheMainOneSetsThePreset) {
          {key(RANGE_ASK_EACH_TIME), false, true, false, false, RANGE_DESKTOP, false},
          {A::Nothing, RANGE_DESKTOP}},
         {"main while the overlay is open, with the preset to set",
-         {MAIN, false, true, false, true, RANGE_DESKTOP, false}, {A::Nothing, RANGE_DESKTOP}},
+         {MAIN, false, true, false, true, RANGE_DESKTOP, false},
+         {A::Nothing, RANGE_DESKTOP}},
         {"a range key after the shutdown began",
          {key(RANGE_PRESET), false, false, true, false, RANGE_DESKTOP, false},
          {A::Nothing, RANGE_DESKTOP}},
     };
     for (const Case& c : cases) {
         const HotKeyPress press = DecideHotKeyPress(c.state);
-        EXPECT_EQ(press, c.expected) << c.name << ": " << ActionName(press.Action) << " "
-                                     << press.Range;
+        EXPECT_EQ(press, c.expected)
+            << c.name << ": " << ActionName(press.Action) << " " << press.Range;
     }
 }
 

@@ -19,12 +19,14 @@ TEST(PlaceholderText, EachNumberTakesItsValue) {
         std::wstring expected;
     };
     const Case cases[] = {
-        {L"ホットキー「%1」（%2）の登録ができません。", {L"Alt + F11", L"設定された範囲"},
+        {L"ホットキー「%1」（%2）の登録ができません。",
+         {L"Alt + F11", L"設定された範囲"},
          L"ホットキー「Alt + F11」（設定された範囲）の登録ができません。"},
         {L"%2 then %1", {L"a", L"b"}, L"b then a"},
         {L"%1%1", {L"x"}, L"xx"},
         {L"no value for %2.", {L"a"}, L"no value for ."},
-        {L"100% and %0 and %a stay; so does a % at the end %", {L"a"},
+        {L"100% and %0 and %a stay; so does a % at the end %",
+         {L"a"},
          L"100% and %0 and %a stay; so does a % at the end %"},
         {L"a value is not read again: %1", {L"%2"}, L"a value is not read again: %2"},
         {L"", {L"a"}, L""},
@@ -55,8 +57,8 @@ TEST(RangeItems, EachRangeHasTheCommandOfItsMenuItem) {
     }
     EXPECT_EQ(RangeMenuCommand(RANGE_COUNT), 0u);
     EXPECT_EQ(RangeMenuCommand(-1), 0u);
-    for (uint32_t command : {0u, static_cast<uint32_t>(ID_SETTINGS),
-                             static_cast<uint32_t>(ID_RANGE_HOTKEYS)}) {
+    for (uint32_t command :
+         {0u, static_cast<uint32_t>(ID_SETTINGS), static_cast<uint32_t>(ID_RANGE_HOTKEYS)}) {
         EXPECT_EQ(RangeOfMenuCommand(command), std::nullopt) << command;
     }
 }

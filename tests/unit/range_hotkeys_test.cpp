@@ -80,8 +80,8 @@ TEST(RangeHotKeySettings, LoadFollowsTheMainHotKeysRulesWithoutItsDefault) {
          OnlyRange(3, {L"Alt + F11", 0, 0})},
         {"a number of two bytes",
          {{L"RangeHotKeyName0", std::wstring(L"Alt + F11")},
-          {L"RangeHotKeyModifier0", MemoryProfileStore::Value{MemoryProfileStore::ValueType::Binary,
-                                                              {1, 0}}},
+          {L"RangeHotKeyModifier0",
+           MemoryProfileStore::Value{MemoryProfileStore::ValueType::Binary, {1, 0}}},
           {L"RangeHotKeyVKey0", 122}},
          OnlyRange(0, {L"Alt + F11", 0, 122})},
         {"range numbers that are no range",
@@ -127,13 +127,19 @@ TEST(RangeHotKeySettings, StoresTheThreeValuesOfARangeAndReadsThemBack) {
         std::string name;
         int32_t range;
         RangeHotKey key;
-        bool stored;     // whether anything is written at all
+        bool stored;       // whether anything is written at all
         RangeHotKey read;  // what a load finds afterwards
     };
     const Case cases[] = {
-        {"a key of the preset range", RANGE_PRESET, {L"Alt + F11", 1, 122}, true,
+        {"a key of the preset range",
+         RANGE_PRESET,
+         {L"Alt + F11", 1, 122},
+         true,
          {L"Alt + F11", 1, 122}},
-        {"a key of the desktop", RANGE_DESKTOP, {L"Ctrl + Shift + A", 6, 65}, true,
+        {"a key of the desktop",
+         RANGE_DESKTOP,
+         {L"Ctrl + Shift + A", 6, 65},
+         true,
          {L"Ctrl + Shift + A", 6, 65}},
         {"no key: the numbers go too", RANGE_ACTIVE_WINDOW, {L"", 1, 122}, true, {}},
         {"a range number that is no range", RANGE_COUNT, {L"Alt + F11", 1, 122}, false, {}},
@@ -190,11 +196,14 @@ TEST(RangeHotKeySettings, AKeyIsRefusedWhenItCannotBeOneOrTheProgramHasItsCombin
     };
     const Case cases[] = {
         {"no keys", Keys{}, {Use::None, Use::None, Use::None, Use::None, Use::None}},
-        {"one key", OnlyRange(2, altF11),
+        {"one key",
+         OnlyRange(2, altF11),
          {Use::None, Use::None, Use::Register, Use::None, Use::None}},
-        {"the main hotkey's combination", OnlyRange(4, mainKey),
+        {"the main hotkey's combination",
+         OnlyRange(4, mainKey),
          {Use::None, Use::None, Use::None, Use::None, Use::Refused}},
-        {"the main hotkey's numbers under no name", OnlyRange(4, {L"", 6, 123}),
+        {"the main hotkey's numbers under no name",
+         OnlyRange(4, {L"", 6, 123}),
          {Use::None, Use::None, Use::None, Use::None, Use::None}},
         {"two ranges with one combination: the lower keeps it",
          Keys{{NONE, altF11, NONE, {L"Alt + F11 again", 1, 122}, altF11}},
@@ -202,9 +211,11 @@ TEST(RangeHotKeySettings, AKeyIsRefusedWhenItCannotBeOneOrTheProgramHasItsCombin
         {"one key with other modifiers",
          Keys{{altF11, {L"Ctrl + F11", 2, 122}, NONE, NONE, NONE}},
          {Use::Register, Use::Register, Use::None, Use::None, Use::None}},
-        {"the main key without its modifiers", OnlyRange(0, {L"F12", 0, 123}),
+        {"the main key without its modifiers",
+         OnlyRange(0, {L"F12", 0, 123}),
          {Use::Register, Use::None, Use::None, Use::None, Use::None}},
-        {"no key code", OnlyRange(1, {L"Alt + F11", 1, 0}),
+        {"no key code",
+         OnlyRange(1, {L"Alt + F11", 1, 0}),
          {Use::None, Use::Refused, Use::None, Use::None, Use::None}},
         {"key codes that name no key",
          Keys{{{L"a", 1, 255}, {L"b", 1, 256}, {L"c", 1, -122}, {L"d", 1, 1}, {L"e", 1, 254}}},

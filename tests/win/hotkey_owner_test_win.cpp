@@ -1,6 +1,6 @@
-// The frame as the settings dialog's HotKeyOwner, on a real frame made on the test's thread
-// (hotkeys belong to the thread of their window): it lets go of the hotkey while the user
-// presses a new one, registers the one in the settings again afterwards, and shows in the tray
+// The frame as the settings dialogs' HotKeyOwner, on a real frame made on the test's thread
+// (hotkeys belong to the thread of their window): it lets go of the hotkeys while the user
+// presses a new one, registers the ones in the settings again afterwards, and shows in the tray
 // whether that worked.
 
 #include <gtest/gtest.h>
@@ -83,6 +83,52 @@ TEST_F(HotKeyOwnerTest, AKeyThatAnotherWindowHoldsShowsAsNotRegisteredUntilItIsF
     EXPECT_TRUE(owner.IsHotKeyRegistered());
     EXPECT_TRUE(HotKeyTaken(TEST_HOTKEY_MODIFIERS, HELD_KEY));
     EXPECT_EQ(SmallIcon(), normal);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HotKeyOwnerTest, TheKeysOfTheRangesAreLetGoAndRegisteredAgainWithTheMainOne) {
+    HotKeyOwner& owner = *frame;
+    const HICON normal = SmallIcon();
+    const RangeHotKey rangeKey{L"Ctrl + Alt + Shift + F6", TEST_HOTKEY_MODIFIERS, NEW_KEY};
+    EXPECT_EQ(owner.RangeHotKeyStateOf(RANGE_CURSOR_MONITOR), RangeHotKeyState::None);
+
+    owner.ReleaseHotKey();
+    App().RangeHotKeys[RANGE_CURSOR_MONITOR] = rangeKey;
+    owner.RegisterHotKeyAgain();
+    EXPECT_EQ(owner.RangeHotKeyStateOf(RANGE_CURSOR_MONITOR), RangeHotKeyState::Registered);
+    EXPECT_TRUE(HotKeyTaken(TEST_HOTKEY_MODIFIERS, NEW_KEY));
+    EXPECT_TRUE(HotKeyTaken());
+
+    // While the user presses a new key, none of the program's keys may catch it.
+    owner.ReleaseHotKey();
+    EXPECT_FALSE(HotKeyTaken(TEST_HOTKEY_MODIFIERS, NEW_KEY));
+    EXPECT_FALSE(HotKeyTaken());
+    EXPECT_EQ(owner.RangeHotKeyStateOf(RANGE_CURSOR_MONITOR), RangeHotKeyState::Registered)
+        << "the tray shows the keys as they were meanwhile";
+
+    // The main hotkey's combination for the range: the main hotkey keeps it, and the tray shows
+    // the range's key as not registered.
+    App().RangeHotKeys[RANGE_CURSOR_MONITOR] = {L"Ctrl + Alt + Shift + F7", TEST_HOTKEY_MODIFIERS,
+                                                TEST_HOTKEY_KEY};
+    owner.RegisterHotKeyAgain();
+    EXPECT_TRUE(owner.IsHotKeyRegistered());
+    EXPECT_EQ(owner.RangeHotKeyStateOf(RANGE_CURSOR_MONITOR), RangeHotKeyState::NotRegistered);
+    EXPECT_NE(SmallIcon(), normal) << "the tray does not show the key that could not be had";
+
+    // Registering again while every key is held changes nothing.
+    owner.RegisterHotKeyAgain();
+    EXPECT_TRUE(owner.IsHotKeyRegistered());
+
+    owner.ReleaseHotKey();
+    App().RangeHotKeys[RANGE_CURSOR_MONITOR] = RangeHotKey{};
+    owner.RegisterHotKeyAgain();
+    EXPECT_EQ(owner.RangeHotKeyStateOf(RANGE_CURSOR_MONITOR), RangeHotKeyState::None);
+    EXPECT_EQ(SmallIcon(), normal);
+    EXPECT_TRUE(HotKeyTaken());
+    EXPECT_FALSE(HotKeyTaken(TEST_HOTKEY_MODIFIERS, NEW_KEY));
 }
 
 }  // namespace

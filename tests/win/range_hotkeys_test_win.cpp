@@ -242,8 +242,8 @@ TEST_F(RangeHotKeysTest, EachRangesKeyTakesAShotOfItsRangeWhateverRangeTheMenuHo
                            monitor.rcMonitor.bottom - monitor.rcMonitor.top};
 
     struct Case {
-        int32_t range;  // whose key is pressed
-        int32_t menu;   // the range the menu holds, whose shot would differ
+        int32_t range;             // whose key is pressed
+        int32_t menu;              // the range the menu holds, whose shot would differ
         std::optional<Size> shot;  // nothing: no shot, the overlay opens
     };
     const Case cases[] = {
@@ -276,9 +276,8 @@ TEST_F(RangeHotKeysTest, EachRangesKeyTakesAShotOfItsRangeWhateverRangeTheMenuHo
             ASSERT_TRUE(frame.Call(WM_NULL, 0, 0));
             EXPECT_EQ(mainFrame.CoverWindowOpen, 1);
             ::PostMessageW(OpenCover(), WM_KEYDOWN, VK_ESCAPE, 0);
-            ASSERT_TRUE(WaitFor([&] {
-                return frame.Call(WM_NULL, 0, 0) && mainFrame.CoverWindowOpen == 0;
-            }));
+            ASSERT_TRUE(WaitFor(
+                [&] { return frame.Call(WM_NULL, 0, 0) && mainFrame.CoverWindowOpen == 0; }));
             // A shot of the menu's range, had the press taken one, comes before this one.
             Press(App().RangeHotKeys[RANGE_DESKTOP]);
             ASSERT_TRUE(WaitForShots(frame, before + 1));
@@ -369,8 +368,8 @@ TEST_F(RangeHotKeysTest, AKeyThatCannotBeHadShowsItsConflictAloneAndEveryOtherKe
             }
 
             // The notice names the key and its range, and no other.
-            const std::wstring notice =
-                L"ホットキー「" + c.windowKey.Name + L"」（アクティブウィンドウ）の登録ができません。";
+            const std::wstring notice = L"ホットキー「" + c.windowKey.Name +
+                                        L"」（アクティブウィンドウ）の登録ができません。";
             std::vector<BalloonRecorder::Balloon> shown;
             EXPECT_TRUE(WaitFor([&] {
                 for (const BalloonRecorder::Balloon& balloon : balloons.Take()) {
@@ -396,7 +395,8 @@ TEST_F(RangeHotKeysTest, AKeyThatCannotBeHadShowsItsConflictAloneAndEveryOtherKe
             EXPECT_EQ(fw::WindowText(dialog), L"Mirelo\u3000範囲ごとのホットキー");
             const std::wstring status =
                 fw::WindowText(::GetDlgItem(dialog, IDC_RANGE_HOTKEYS_STATUS));
-            EXPECT_EQ(status.rfind(L"「アクティブウィンドウ」のホットキーの登録ができません。", 0), 0u)
+            EXPECT_EQ(status.rfind(L"「アクティブウィンドウ」のホットキーの登録ができません。", 0),
+                      0u)
                 << "status: " << testing::PrintToString(status);
             EXPECT_EQ(fw::WindowText(::GetDlgItem(dialog, IDC_RANGE_KEY_0 + RANGE_ACTIVE_WINDOW)),
                       c.windowKey.Name);
