@@ -13,12 +13,11 @@ from harness.testcase import MireloTestCase
 from harness.waits import scaled, wait_for
 from test_dialogs import SettingsDialogUser
 from test_hotkey import HotKeyUser, shot_files
-from test_overlay import BLEND_TOLERANCE, blended
-from test_preset_region import PROBES
-from test_tray_menu import (NEXT_HOTKEY, RANGE_ITEMS, around, keep_picture, point_into,
-                            wait_for_setting, wait_for_window, wait_until_closed, window_texts)
+from test_preset_region import wait_for_overlay
+from test_tray_menu import (RANGE_ITEMS, around, keep_picture, point_into, wait_for_setting,
+                            wait_for_window, wait_until_closed, window_texts)
 
-DESKTOP, ACTIVE_WINDOW, ASK_EACH_TIME, PRESET = 0, 2, 3, 4
+DESKTOP, CURSOR_MONITOR, ACTIVE_WINDOW, ASK_EACH_TIME, PRESET = 0, 1, 2, 3, 4
 MOD_ALT = 1
 VK_F10, VK_F11, VK_F12 = 121, 122, 123
 MAIN_HOTKEY = "ctrl+shift+F12"
@@ -53,26 +52,18 @@ class RangeHotKeyTest(HotKeyUser, SettingsDialogUser, MireloTestCase):
         # The icon is added before the keys are registered and refreshed after.
         return self.screen.wait_for_tray_icon(names=("tray_normal",))
 
-    def wait_for_overlay(self, before):
-        def dimmed():
-            now = self.screen.screenshot()
-            return now if all(
-                all(abs(s - blended(o)) <= BLEND_TOLERANCE
-                    for s, o in zip(now.pixel(x, y), before.pixel(x, y)))
-                for x, y in PROBES) else None
+    @staticmethod
+    def ink_beside(menu, item):
+        """Dark pixels of `item` right of where the longest text of the range items ends: a key
+        shown beside the item, in the column that the menu gives such keys after its longest
+        text."""
+        def dark(item, left):
+            top, bottom = menu.bands[item]
+            return [x for y in range(top + 2, bottom - 2) for x in range(left, menu.box[2] - 2)
+                    if sum(menu.picture.pixel(x, y)) < DARK_SUM]
 
-        return wait_for(dimmed, 15, 0.2, "the dimmed overlay")
-
-    def ink_right_of_the_longest_item(self, menu, item):
-        """Dark pixels of `item` right of where the menu's longest text ends: a key shown beside
-        the item, in the column the menu gives such keys."""
-        _, _, right, _ = menu.box
-        top, bottom = menu.bands[NEXT_HOTKEY]
-        longest = max(x for y in range(top + 2, bottom - 2) for x in range(menu.text_left, right)
-                      if sum(menu.picture.pixel(x, y)) < DARK_SUM)
-        top, bottom = menu.bands[item]
-        return sum(1 for y in range(top + 2, bottom - 2) for x in range(longest + 6, right - 2)
-                   if sum(menu.picture.pixel(x, y)) < DARK_SUM)
+        longest = max(dark(RANGE_ITEMS[CURSOR_MONITOR], menu.text_left))
+        return len(dark(item, longest + 10))
 
     def open_range_dialog(self):
         self.open_settings()
@@ -99,10 +90,11 @@ class RangeHotKeyTest(HotKeyUser, SettingsDialogUser, MireloTestCase):
         menu = self.open_menu()
         keep_picture(menu.picture, "tray_menu_range_hotkey.png", around(menu.box))
         self.assert_radio_on(menu, DESKTOP)
-        self.assertGreater(self.ink_right_of_the_longest_item(menu, RANGE_ITEMS[PRESET]), 20,
+        self.assertGreater(self.ink_beside(menu, RANGE_ITEMS[PRESET]), 20,
                            "no key beside the preset's item")
-        self.assertEqual(self.ink_right_of_the_longest_item(menu, RANGE_ITEMS[DESKTOP]), 0,
-                         "a key beside the desktop's item")
+        for range_value in (DESKTOP, CURSOR_MONITOR, ACTIVE_WINDOW, ASK_EACH_TIME):
+            self.assertEqual(self.ink_beside(menu, RANGE_ITEMS[range_value]), 0,
+                             f"a key beside the item of range {range_value}")
         self.close_menu(menu)
         self.mirelo.focus_desktop()
 
@@ -121,7 +113,7 @@ class RangeHotKeyTest(HotKeyUser, SettingsDialogUser, MireloTestCase):
         self.mirelo.focus_desktop()
         before = self.screen.screenshot()
         self.keyboard.key("alt+F10")
-        self.wait_for_overlay(before)
+        wait_for_overlay(self.screen, before)
         self.assertEqual(shot_files(self.folder), {}, "the press took a shot")
 
         self.pointer.drag((520, 380), (220, 160))
