@@ -121,7 +121,7 @@ int CMainFrame::OnCreate(LPARAM /*createStruct*/) {
     }
     if (AnyRangeHotKeyNotRegistered()) {
         // As for the main hotkey: the notice, and the dialog where the key can be changed.
-        ShowRangeHotKeyConflict();
+        ShowRangeHotKeyConflict({});
         ::PostMessageW(Handle(), WM_COMMAND, ID_RANGE_HOTKEYS, 0);
     } else if (HotKeyRegistered != 0 && SharedSettings().Values().ShowBalloonOnStartup != 0) {
         ::PostMessageW(Handle(), WM_APP_NOTICE, NOTICE_IN_TRAY, 0);
@@ -151,8 +151,12 @@ void CMainFrame::RegisterHotKeyAgain() {
     ReleaseRangeHotKeys();
     ::UnregisterHotKey(Handle(), HOTKEY_ID);
     RegisterSettingsHotKey();
+    const std::array<RangeHotKeyState, RANGE_COUNT> before = RangeHotKeyStates;
     RegisterRangeHotKeys();
     UpdateTrayIcon();
+    // A change of one key can cost another its combination: the notice names the ones lost
+    // now, which the dialog of the main hotkey would not show.
+    ShowRangeHotKeyConflict(before);
 }
 
 void CMainFrame::StartStartEventThread() {

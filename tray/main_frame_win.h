@@ -91,8 +91,9 @@ class CMainFrame : public fw::FrameWindow, public ShotEngine, public HotKeyOwner
     void RegisterRangeHotKeys();
     void ReleaseRangeHotKeys();
     bool AnyRangeHotKeyNotRegistered() const;
-    // The notice that names each range key that could not be registered, with its range.
-    void ShowRangeHotKeyConflict();
+    // The notice that names each range key, with its range, that could not be registered
+    // though it could before (or had not been tried).
+    void ShowRangeHotKeyConflict(const std::array<RangeHotKeyState, RANGE_COUNT>& before);
     void OnRangeHotKeys();
 
     // The first instance's thread that waits for a further start (tray/start_event_thread_win.cpp).

@@ -63,13 +63,18 @@ bool CMainFrame::AnyRangeHotKeyNotRegistered() const {
     return false;
 }
 
-void CMainFrame::ShowRangeHotKeyConflict() {
+void CMainFrame::ShowRangeHotKeyConflict(const std::array<RangeHotKeyState, RANGE_COUNT>& before) {
     const Settings& values = SharedSettings().Values();
     std::vector<RefusedRangeKey> refused;
     for (int32_t range = 0; range < RANGE_COUNT; ++range) {
-        if (RangeHotKeyStateOf(range) == RangeHotKeyState::NotRegistered) {
+        const auto slot = static_cast<size_t>(range);
+        if (RangeHotKeyStates[slot] == RangeHotKeyState::NotRegistered &&
+            before[slot] != RangeHotKeyState::NotRegistered) {
             refused.push_back({RangeHotKeyOf(values, range)->Name, RangeMenuText(range)});
         }
+    }
+    if (refused.empty()) {
+        return;
     }
     ShowBalloon(RangeHotKeyNotice(fw::LoadResourceString(IDS_RANGE_HOTKEY_NOT_REGISTERED), refused),
                 NIIF_ERROR);

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "dialogs/hotkey_owner_win.h"
+#include "tests/win/balloon_recorder_win.h"
 #include "tests/win/frame_settings_win.h"
 #include "tests/win/test_app_win.h"
 #include "tray/main_frame_win.h"
@@ -111,16 +112,24 @@ TEST_F(HotKeyOwnerTest, TheKeysOfTheRangesAreLetGoAndRegisteredAgainWithTheMainO
 
     // The main hotkey's combination for the range: the main hotkey keeps it, and the tray shows
     // the range's key as not registered.
+    frame_test::BalloonRecorder balloons;
     App().RangeHotKeys[RANGE_CURSOR_MONITOR] = {L"Ctrl + Alt + Shift + F7", TEST_HOTKEY_MODIFIERS,
                                                 TEST_HOTKEY_KEY};
     owner.RegisterHotKeyAgain();
     EXPECT_TRUE(owner.IsHotKeyRegistered());
     EXPECT_EQ(owner.RangeHotKeyStateOf(RANGE_CURSOR_MONITOR), RangeHotKeyState::NotRegistered);
     EXPECT_NE(SmallIcon(), normal) << "the tray does not show the key that could not be had";
+    const std::vector<frame_test::BalloonRecorder::Balloon> shown = balloons.Take();
+    ASSERT_EQ(shown.size(), 1u) << "no notice of the key lost";
+    EXPECT_EQ(shown[0].text,
+              L"ホットキー「Ctrl + Alt + Shift + F7」（マウスカーソル位置のモニター1台）"
+              L"の登録ができません。");
 
-    // Registering again while every key is held changes nothing.
+    // Registering again, while every key is held, changes nothing, and tells nothing new.
     owner.RegisterHotKeyAgain();
     EXPECT_TRUE(owner.IsHotKeyRegistered());
+    EXPECT_EQ(owner.RangeHotKeyStateOf(RANGE_CURSOR_MONITOR), RangeHotKeyState::NotRegistered);
+    EXPECT_TRUE(balloons.Take().empty()) << "the notice of a key already lost again";
 
     owner.ReleaseHotKey();
     App().RangeHotKeys[RANGE_CURSOR_MONITOR] = RangeHotKey{};
