@@ -68,17 +68,25 @@ ImagePtr CaptureByPlan(const CopyPlan& plan, const ImageSource& source) {
     if (plan.Clip) {
         clip = ToRECT(*plan.Clip);
     }
+    bool whole = true;
     {
         // The screen DC is held only for the copy itself.
         fw::ClientDc screen(nullptr);
-        ::EnumDisplayMonitors(screen.Get(), plan.Clip ? &clip : nullptr, CopyMonitorPixels,
-                              reinterpret_cast<LPARAM>(&context));
+        whole = ::EnumDisplayMonitors(screen.Get(), plan.Clip ? &clip : nullptr, CopyMonitorPixels,
+                                      reinterpret_cast<LPARAM>(&context)) != FALSE;
     }
+    // A plan has monitors to copy from; a copy that met none copied nothing.
+    whole = whole && context.Copied > 0 && context.Refused == 0;
     for (const Rect& part : ImagePartsToClear(monitors, plan)) {
-        ::PatBlt(image->MemoryDC, part.left, part.top, Width(part), Height(part), BLACKNESS);
+        whole = whole && ::PatBlt(image->MemoryDC, part.left, part.top, Width(part), Height(part),
+                                  BLACKNESS);
     }
-    // The encoders read the pixels in place, on another thread.
-    ::GdiFlush();
+    // The encoders read the pixels in place, on another thread; a drawing call that GDI kept in
+    // its batch reports its failure here.
+    whole = ::GdiFlush() != FALSE && whole;
+    if (!whole) {
+        return std::make_shared<CBMDC>();  // the image, unread, goes back to its source
+    }
     return image;
 }
 
@@ -113,7 +121,7 @@ BOOL CALLBACK UnionMonitorRect(HMONITOR, HDC, LPRECT piece, LPARAM context) {
 }
 
 BOOL CALLBACK CopyMonitorPixels(HMONITOR monitor, HDC dc, LPRECT piece, LPARAM context) {
-    const MonitorCopyContext& copy = ContextOf(context);
+    MonitorCopyContext& copy = ContextOf(context);
     if (copy.Monitors != nullptr) {
         if (const std::optional<DisplayMonitor> described = DescribeMonitor(monitor)) {
             copy.Monitors->push_back(*described);
@@ -123,8 +131,12 @@ BOOL CALLBACK CopyMonitorPixels(HMONITOR monitor, HDC dc, LPRECT piece, LPARAM c
         const Rect source = ToRect(*piece);
         const Rect target = PieceInImage(source, copy.Bounds);
         // Plain SRCCOPY: CAPTUREBLT would merge layered windows in and make the cursor flicker.
-        ::BitBlt(copy.Target, target.left, target.top, Width(source), Height(source), dc,
-                 source.left, source.top, SRCCOPY);
+        if (::BitBlt(copy.Target, target.left, target.top, Width(source), Height(source), dc,
+                     source.left, source.top, SRCCOPY)) {
+            ++copy.Copied;
+        } else {
+            ++copy.Refused;
+        }
     }
     return TRUE;
 }

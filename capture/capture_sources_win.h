@@ -14,11 +14,14 @@
 
 // Handed to the monitor enumeration callbacks: Bounds is the accumulated bounding box while
 // measuring and the image origin while copying; Target is the image's DC, null while measuring.
-// Monitors, when given, receives every monitor that a piece was copied from.
+// Monitors, when given, receives every monitor that a piece was copied from. While copying,
+// Copied counts the pieces copied and Refused those whose copy failed.
 struct MonitorCopyContext {
     Rect Bounds{};
     HDC Target = nullptr;
     std::vector<DisplayMonitor>* Monitors = nullptr;
+    int Copied = 0;
+    int Refused = 0;
 };
 
 // Where a capture's image comes from: a kept target of the capture worker's pool, or a new
@@ -34,6 +37,10 @@ BOOL CALLBACK CopyMonitorPixels(HMONITOR monitor, HDC dc, LPRECT piece, LPARAM c
 
 // Each copies into an image from the source, which may hold another shot: every pixel that no
 // monitor shows, or that lies outside the range, is cleared to black, as a new image has it.
+// Where any part of the picture could not be copied (the screen refuses copies while the secure
+// desktop is up or the session is locked, for one) or cleared, the image from the source goes
+// back unread and the capture is a failed one (IsFailedCapture): a kept target would still show
+// the last shot there, and a new image black, neither of them the screen.
 
 // All monitors; desktopRect, when given, receives their bounding box, also when it is empty.
 ImagePtr CaptureDesktop(Rect* desktopRect = nullptr, const ImageSource& source = NewImage);
@@ -48,3 +55,10 @@ ImagePtr CaptureRect(const Rect& rect, const ImageSource& source = NewImage);
 ImagePtr CaptureByPlan(const CopyPlan& plan, const ImageSource& source = NewImage);
 // The bounding box of the parts of the rectangle that lie on monitors; null when none does.
 std::shared_ptr<Rect> VisiblePartOfRect(const Rect& rect);
+
+// A capture that has an image but no picture in it: its image could not be made, or a part of
+// the screen could not be copied into it. It is told to the user as a failed save is, and
+// nothing of it is written. Null, nothing to capture, is no failed capture.
+inline bool IsFailedCapture(const ImagePtr& image) {
+    return image && image->MemoryDC == nullptr;
+}

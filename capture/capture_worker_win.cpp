@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "capture/bmdc_win.h"
 #include "capture/capture_sources_win.h"
 #include "capture/encode_job_win.h"
+#include "capture/frame_messages.h"
 #include "capture/saved_shot_ticket_win.h"
 #include "capture/shot_choices.h"
 #include "capture/shot_engine_win.h"
@@ -73,10 +76,44 @@ unsigned CaptureThreadProc(void* engine) {
     return 0;
 }
 
-// True when the first handle was signalled; the second, or a failed wait, means stop.
-bool WaitForFirstOf(HANDLE wanted, HANDLE quit) {
-    const HANDLE handles[] = {wanted, quit};
-    return ::WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0;
+// True when a request came; quitting, or a failed wait, means stop. Quitting comes first: a
+// request that the worker has not taken when the program is told to end has no image yet.
+bool WaitForRequest(ShotEngine& engine) {
+    const HANDLE handles[] = {engine.QuitEvent.Get(), engine.CaptureRequestEvent.Get()};
+    return ::WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1;
+}
+
+// How often the worker looks whether an encoder is still running while it waits for a slot at
+// the end.
+constexpr DWORD SLOT_LOOK_MILLISECONDS = 10;
+
+// True once one unit of the encoder semaphore is the worker's. A shot that has its image when
+// the program is told to end is still written: the encoders that run give their units back as
+// their files are done, and shutdown waits for them anyway. With none running no unit comes
+// free any more (no encoder at all, or a semaphore that could not be made): the shot goes.
+bool WaitForEncoderSlot(ShotEngine& engine) {
+    const HANDLE slots = engine.EncoderSemaphore.Get();
+    const HANDLE handles[] = {slots, engine.QuitEvent.Get()};
+    if (::WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0) {
+        return true;
+    }
+    for (;;) {
+        if (::WaitForSingleObject(slots, SLOT_LOOK_MILLISECONDS) == WAIT_OBJECT_0) {
+            return true;
+        }
+        if (engine.RunningEncoders.load() == 0) {
+            // The last job gives its unit back before it leaves the count.
+            return ::WaitForSingleObject(slots, 0) == WAIT_OBJECT_0;
+        }
+    }
+}
+
+// A press's copy waits until the frame has the program's own notice off the screen.
+void WaitUntil(uint64_t notBefore) {
+    const uint64_t now = ::GetTickCount64();
+    if (notBefore > now) {
+        ::Sleep(static_cast<DWORD>(std::min(notBefore - now, LONGEST_COPY_HOLD_MILLISECONDS)));
+    }
 }
 
 }  // namespace
@@ -85,14 +122,24 @@ void RunCaptureWorker(ShotEngine& engine) {
     // Monitors, cursor, window frames and the copy from the screen all in physical pixels, for
     // the worker's whole life.
     const fw::PerMonitorDpiScope physicalPixels;
-    while (WaitForFirstOf(engine.CaptureRequestEvent.Get(), engine.QuitEvent.Get())) {
+    while (WaitForRequest(engine)) {
         // Taken at once, before the capture: requests made from now on are for the next shot.
         ShotRequest request = engine.Requests.Take();
         const ShotSettings settings = CopyShotSettings(engine.SharedSettings(), request.Range);
+        WaitUntil(request.CopyNotBefore);
         ImagePtr image = Capture(settings, engine);
+        if (request.Pressed) {
+            // The notices that the frame held back for this copy may show now.
+            ::PostMessageW(engine.ReportWindow(), WM_SCREEN_COPIED, 0, 0);
+        }
         if (!image) {
             // Nothing to save (the hotkey handler has already warned), or quitting while
             // waiting for a target, which the loop's wait sees.
+            continue;
+        }
+        if (IsFailedCapture(image)) {
+            // Nothing is written of it, and it takes no number; a series goes on with the next.
+            ::PostMessageW(engine.ReportWindow(), WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
             continue;
         }
 
@@ -114,7 +161,7 @@ void RunCaptureWorker(ShotEngine& engine) {
 
         // While every encoder is busy the worker holds this one image and takes no request, so
         // continuous shooting skips shots instead of piling images up in memory.
-        if (!WaitForFirstOf(engine.EncoderSemaphore.Get(), engine.QuitEvent.Get())) {
+        if (!WaitForEncoderSlot(engine)) {
             break;  // the job goes with its image
         }
         StartEncodeJob(job.release());

@@ -100,8 +100,10 @@ void StartEncodeJob(EncodeJob* job) {
     ShotEngine* owner = job->Owner;
     owner->RunningEncoders.fetch_add(1);
     if (!fw::BeginThread(EncodeThreadProc, job, THREAD_PRIORITY_BELOW_NORMAL)) {
-        // Shutdown waits for the count to reach 0, and the unit would be lost for good.
+        // The shot is lost, and the user hears of it as of a failed save. Shutdown waits for
+        // the count to reach 0, and the unit would be lost for good.
         delete job;
+        ::PostMessageW(owner->ReportWindow(), WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
         ::ReleaseSemaphore(owner->EncoderSemaphore.Get(), 1, nullptr);
         owner->RunningEncoders.fetch_sub(1);
     }

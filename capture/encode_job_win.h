@@ -31,7 +31,7 @@ struct EncodeJob {
 
 // Hands a job that holds one unit of Owner's EncoderSemaphore to a new encoder thread at
 // below-normal priority, counted in RunningEncoders. When the thread cannot start, the unit
-// is given back, the count undone and the job deleted.
+// is given back, the count undone, the job deleted and the save-failed notice posted.
 void StartEncodeJob(EncodeJob* job);
 
 // One encoder job's thread; the parameter is an EncodeJob that the thread owns and deletes.

@@ -21,6 +21,9 @@ constexpr uint32_t WM_REGION_CHOSEN = WM_APP_BASE + 103;
 // 32872, wParam = the number of a continuous series for the clipboard, all of whose shots are
 // saved or have failed. A number of no series the frame keeps a shot of changes nothing.
 constexpr uint32_t WM_SERIES_ENDED = WM_APP_BASE + 104;
+// 32873, look: the capture of a press (a hotkey press, the start of a series) has been copied,
+// so the notices held back while it was made may show; wParam and lParam are 0 and not read.
+constexpr uint32_t WM_SCREEN_COPIED = WM_APP_BASE + 105;
 
 constexpr int32_t NOTICE_ACTIVATE_WINDOW = 1;
 constexpr int32_t NOTICE_SAVE_FAILED = 2;

@@ -1,5 +1,6 @@
 #include "capture/shot_requests_win.h"
 
+#include <algorithm>
 #include <utility>
 
 // A series that is let go here may be the last hold on it, and its end is posted; a replaced
@@ -20,6 +21,12 @@ void ShotRequests::EndSeries() {
     ended = std::move(running_);
 }
 
+void ShotRequests::Press(uint64_t notBefore) {
+    fw::ScopeLock lock(lock_);
+    pressed_ = true;
+    copyNotBefore_ = std::max(copyNotBefore_, notBefore);
+}
+
 void ShotRequests::Request(int32_t range) {
     std::shared_ptr<ShotSeries> replaced;
     fw::ScopeLock lock(lock_);
@@ -36,13 +43,21 @@ void ShotRequests::RequestForSeries() {
 
 std::shared_ptr<ShotSeries> ShotRequests::Add(int32_t range, std::shared_ptr<ShotSeries> series) {
     ::SetEvent(wake_.Get());
-    for (ShotRequest& waiting : waiting_) {
-        if (waiting.Range == range) {
-            return std::exchange(waiting.Series, std::move(series));
-        }
+    auto waiting =
+        std::find_if(waiting_.begin(), waiting_.end(),
+                     [range](const ShotRequest& request) { return request.Range == range; });
+    std::shared_ptr<ShotSeries> replaced;
+    if (waiting == waiting_.end()) {
+        waiting_.push_back(ShotRequest{range, std::move(series)});
+        waiting = waiting_.end() - 1;
+    } else {
+        replaced = std::exchange(waiting->Series, std::move(series));
     }
-    waiting_.push_back(ShotRequest{range, std::move(series)});
-    return nullptr;
+    waiting->Pressed = waiting->Pressed || pressed_;
+    waiting->CopyNotBefore = std::max(waiting->CopyNotBefore, copyNotBefore_);
+    pressed_ = false;
+    copyNotBefore_ = 0;
+    return replaced;
 }
 
 ShotRequest ShotRequests::Take() {
@@ -52,7 +67,10 @@ ShotRequest ShotRequests::Take() {
         // with the shot it woke for), or set without a request. The event is cleared, so the
         // worker does not wake once more for a request it has served.
         ::ResetEvent(wake_.Get());
-        return ShotRequest{};
+        ShotRequest none;
+        none.Pressed = std::exchange(pressed_, false);
+        none.CopyNotBefore = std::exchange(copyNotBefore_, 0);
+        return none;
     }
     ShotRequest taken = std::move(waiting_.front());
     waiting_.erase(waiting_.begin());

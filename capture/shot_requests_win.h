@@ -22,6 +22,9 @@ struct ShotRequest {
     std::optional<int32_t> Range;
     // The series the shot belongs to; null for a single shot.
     std::shared_ptr<ShotSeries> Series;
+    // Whether a press asked for it, and from when it may be copied.
+    bool Pressed = false;
+    uint64_t CopyNotBefore = 0;
 };
 
 class ShotRequests {
@@ -37,6 +40,12 @@ class ShotRequests {
     void BeginSeries(std::shared_ptr<ShotSeries> series, int32_t range);
     void EndSeries();
 
+    // The next request is a press's (a single press, the first shot of a series): its copy is
+    // not made before the GetTickCount64 time `notBefore`, when the program's own notice is off
+    // the screen, and the worker tells the frame once it is made (WM_SCREEN_COPIED). Called
+    // before the request, on the UI thread.
+    void Press(uint64_t notBefore);
+
     // Asks for one single shot of the range.
     void Request(int32_t range);
     // Asks for the running series' next shot; nothing once the series has ended.
@@ -49,7 +58,8 @@ class ShotRequests {
 
   private:
     // Under lock_: a request for the range takes the place of one that waits for it already,
-    // whose series it hands back, to be let go once the lock is released.
+    // whose series it hands back, to be let go once the lock is released. A press made for it
+    // goes with it.
     std::shared_ptr<ShotSeries> Add(int32_t range, std::shared_ptr<ShotSeries> series);
 
     const fw::UniqueKernelHandle& wake_;
@@ -57,4 +67,10 @@ class ShotRequests {
     std::shared_ptr<ShotSeries> running_;
     int32_t runningRange_ = 0;
     std::vector<ShotRequest> waiting_;
+    // A press whose request has not come yet.
+    bool pressed_ = false;
+    uint64_t copyNotBefore_ = 0;
 };
+
+// The longest the worker holds a copy back for a press, whatever time it was handed.
+constexpr uint64_t LONGEST_COPY_HOLD_MILLISECONDS = 1000;

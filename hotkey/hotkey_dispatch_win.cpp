@@ -107,13 +107,20 @@ void CMainFrame::OnHotKey(int hotKeyId) {
                                             PresetRegionOnScreen(values.SSRect))) {
         ::PostMessageW(Handle(), WM_APP_NOTICE, static_cast<WPARAM>(notice), 0);
     }
+    // Only a press that captures takes the program's notice down: one whose folder is refused
+    // captures nothing, and its failure notice is for the user to see.
     if (!PrepareSaveFolder()) {
         return;
     }
     if (press.Action == PressAction::Shot) {
+        Requests.Press(TakeDownNotices());
         Requests.Request(press.Range);
         return;
     }
+    // The press clears the screen of the program's notice for the series' first shot. A notice
+    // that rises while the key is held (a failure of the series) stays: the user is to see it
+    // while holding.
+    Requests.Press(TakeDownNotices());
     // The series' requests carry it to its shots, so that the clipboard takes only its last
     // shot, when it is over.
     LastSeriesNumber = LastSeriesNumber == UINT32_MAX ? NO_SERIES + 1 : LastSeriesNumber + 1;
@@ -129,5 +136,6 @@ void CMainFrame::OnHotKey(int hotKeyId) {
         // would wait for ever.
         ContinuousThreadRunning.store(0);
         Requests.EndSeries();
+        ScreenCopied();  // no shot comes: the notices need not wait
     }
 }

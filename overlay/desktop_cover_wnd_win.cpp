@@ -64,8 +64,12 @@ bool CDesktopCoverWnd::Open() {
     }
 
     DesktopImage = CaptureDesktop(&DesktopRect);
-    if (!DesktopImage) {
-        // No monitor gave a picture: there is nothing to choose from.
+    if (!DesktopImage || IsFailedCapture(DesktopImage)) {
+        // No monitor gave a picture: there is nothing to choose from. A picture that could not
+        // be copied whole would show something else than the screen under the selection.
+        if (IsFailedCapture(DesktopImage)) {
+            ReportFailedPicture();
+        }
         delete this;
         return false;
     }
@@ -88,6 +92,15 @@ bool CDesktopCoverWnd::Open() {
         return false;
     }
     return true;
+}
+
+void CDesktopCoverWnd::ReportFailedPicture() const {
+    // A shot that cannot be taken is told as a failed save is. Choosing the preset region saves
+    // nothing, and that notice would send the user to the save folder for no reason: the
+    // overlay only does not open.
+    if (Mode == COVER_MODE_SHOOT) {
+        ::PostMessageW(Owner, WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
+    }
 }
 
 void CDesktopCoverWnd::KeepCursorInWorkArea() {
@@ -185,8 +198,13 @@ int CDesktopCoverWnd::OnCreate(UINT message, WPARAM wParam, LPARAM lParam) {
     // Darkened once here, so that each paint is a plain copy.
     const int width = Width(DesktopRect);
     const int height = Height(DesktopRect);
-    DimmedImage.Create(width, height);
-    ::BitBlt(DimmedImage.MemoryDC, 0, 0, width, height, DesktopImage->MemoryDC, 0, 0, SRCCOPY);
+    if (!DimmedImage.Create(width, height) ||
+        !::BitBlt(DimmedImage.MemoryDC, 0, 0, width, height, DesktopImage->MemoryDC, 0, 0,
+                  SRCCOPY) ||
+        !::GdiFlush()) {
+        ReportFailedPicture();
+        return -1;
+    }
     {
         Gdiplus::GpGraphics* context = nullptr;
         gdip::GdipCreateFromHDC(DimmedImage.MemoryDC, &context);

@@ -54,6 +54,8 @@ class CDesktopCoverWnd : public fw::Window {
     void UpdateGuideText();
 
     void KeepCursorInWorkArea();
+    // The frozen desktop or its darkened copy could not be made whole.
+    void ReportFailedPicture() const;
     void BringToFront();
     int32_t HitTest(Point p) const;
     HCURSOR TrackMouse(Point p);

@@ -87,6 +87,9 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return OnShotSaved();
         case WM_SERIES_ENDED:
             return OnSeriesEnded(wParam);
+        case WM_SCREEN_COPIED:
+            ScreenCopied();
+            return 0;
         case WM_TIMER:
             OnTimer(static_cast<UINT_PTR>(wParam));
             return Default(message, wParam, lParam);
@@ -199,6 +202,10 @@ void CMainFrame::ShutDown() {
     }
 
     ::KillTimer(Handle(), CLIPBOARD_RETRY_TIMER);
+    ::KillTimer(Handle(), NOTICE_HOLD_TIMER);
+    ::KillTimer(Handle(), COVER_OPEN_TIMER);
+    PendingCover.reset();
+    HeldNotices.clear();
     Clipboard.Drop();
     // The shots that jobs saved while the frame waited for them: nobody will take them now.
     SavedShotQueue.Take();

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "capture/saved_shot_win.h"
 #include "capture/shot_engine_win.h"
@@ -30,6 +31,7 @@
 #include "overlay/region_choice_win.h"
 #include "settings/settings_host_win.h"
 #include "tray/clipboard_choice.h"
+#include "tray/notice_ledger.h"
 #include "tray/notice_throttle.h"
 #include "tray/saved_notice.h"
 #include "tray/shot_clipboard_win.h"
@@ -56,6 +58,13 @@ class CMainFrame : public fw::FrameWindow, public ShotEngine, public HotKeyOwner
     void AddTrayIcon();
     void UpdateTrayIcon();
     void ShowBalloon(const std::wstring& text, DWORD infoFlags);
+    // Before a capture that may take in the notification area's corner: takes the program's own
+    // balloon off the screen when one may be on it, and returns the GetTickCount64 time from
+    // which the screen shows none (now, when none may be up: nothing need wait). From now until
+    // ScreenCopied, new notices wait, so that none comes up while the capture is made.
+    uint64_t TakeDownNotices();
+    // The capture that TakeDownNotices made way for is copied: the notices that waited show.
+    void ScreenCopied();
 
     // State shared with the worker threads.
     int32_t HotKeyRegistered = 0;
@@ -73,7 +82,8 @@ class CMainFrame : public fw::FrameWindow, public ShotEngine, public HotKeyOwner
     // Where the open region overlay leaves its choice; null while no overlay is open.
     std::shared_ptr<RegionChoiceSlot> OpenCoverSlot;
     // Opens the region overlay in this mode (COVER_MODE_...) over the frozen desktop, with the
-    // initial selection in virtual-screen coordinates (tray/region_chosen_win.cpp).
+    // initial selection in virtual-screen coordinates (tray/region_chosen_win.cpp). The desktop
+    // is frozen once the program's own notice is off the screen, which may be a moment later.
     void OpenRegionOverlay(int32_t mode, const Rect& initialRect);
 
   protected:
@@ -113,6 +123,19 @@ class CMainFrame : public fw::FrameWindow, public ShotEngine, public HotKeyOwner
     LRESULT OnTaskbarCreated();
     LRESULT OnAppNotice(WPARAM code);
     NoticeThrottle Notices;
+    // Shows a balloon now, or once the capture under way is copied; a click on it does `action`.
+    void ShowNotice(const std::wstring& text, DWORD infoFlags, const NoticeAction& action,
+                    bool failure);
+    // The balloons asked for, for the take-down before a capture and for the clicks.
+    NoticeLedger Balloons;
+    struct HeldNotice {
+        std::wstring Text;
+        DWORD InfoFlags = 0;
+        NoticeAction Action;
+        bool Failure = false;
+    };
+    std::vector<HeldNotice> HeldNotices;
+    bool HoldingNotices = false;
     LRESULT OnShotSaved();
     // Takes what the encoder jobs left in the queue: flashes the icon for the files, offers the
     // shots to the clipboard. False when the queue was empty.
@@ -142,7 +165,15 @@ class CMainFrame : public fw::FrameWindow, public ShotEngine, public HotKeyOwner
     void OnBalloonClick();
     SavedNotices SavedNoticeRule;
 
-    // Region overlay result (tray/region_chosen_win.cpp).
+    // Region overlay and its result (tray/region_chosen_win.cpp).
+    void OpenCoverNow(int32_t mode, const Rect& initialRect);
+    void OnCoverOpenTimer();
+    struct PendingCoverOpen {
+        int32_t Mode = 0;
+        Rect InitialRect;
+    };
+    // The overlay asked for while the program's notice leaves the screen.
+    std::optional<PendingCoverOpen> PendingCover;
     LRESULT OnRegionChosen(WPARAM mode);
 
     // Tray menu (tray/tray_menu_win.cpp).

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -36,22 +37,49 @@ void StorePresetRegion(SettingsHost& settings, const Rect& region) {
 // what the user saw while choosing. Both are new images, not the capture worker's kept
 // targets: they are made on this thread, which must never wait for a target, since the newest
 // shot of a series kept for the clipboard is let go only here; and a region shot is a single
-// shot, whose one new image a series does not repeat.
+// shot, whose one new image a series does not repeat. Null when the cut cannot be made whole.
 ImagePtr CutRegion(const CBMDC& frozen, const Rect& region) {
     const int width = Width(region);
     const int height = Height(region);
     auto image = std::make_shared<CBMDC>();
-    image->Create(width, height);
-    // A copy that fails leaves an image the encoder job cannot save; it reports the failure.
-    ::BitBlt(image->MemoryDC, 0, 0, width, height, frozen.MemoryDC, region.left, region.top,
-             SRCCOPY);
-    ::GdiFlush();  // the encoder reads the pixels in place, on its own thread
+    if (!image->Create(width, height) ||
+        !::BitBlt(image->MemoryDC, 0, 0, width, height, frozen.MemoryDC, region.left, region.top,
+                  SRCCOPY) ||
+        !::GdiFlush()) {  // the encoder reads the pixels in place, on its own thread
+        return nullptr;
+    }
     return image;
 }
 
 }  // namespace
 
 void CMainFrame::OpenRegionOverlay(int32_t mode, const Rect& initialRect) {
+    if (CoverWindowOpen != 0) {
+        return;  // one overlay at a time, also while it waits to open
+    }
+    // The frozen desktop is a capture: the program's own notice leaves the screen first. The
+    // UI thread does not sleep meanwhile; a timer opens the overlay.
+    const uint64_t clean = TakeDownNotices();
+    const uint64_t now = ::GetTickCount64();
+    if (clean > now) {
+        PendingCover = PendingCoverOpen{mode, initialRect};
+        CoverWindowOpen = 1;
+        ::SetTimer(Handle(), COVER_OPEN_TIMER, static_cast<UINT>(clean - now), nullptr);
+        return;
+    }
+    OpenCoverNow(mode, initialRect);
+}
+
+void CMainFrame::OnCoverOpenTimer() {
+    ::KillTimer(Handle(), COVER_OPEN_TIMER);
+    const std::optional<PendingCoverOpen> pending = std::exchange(PendingCover, std::nullopt);
+    CoverWindowOpen = 0;
+    if (pending && !ShutDownDone) {
+        OpenCoverNow(pending->Mode, pending->InitialRect);
+    }
+}
+
+void CMainFrame::OpenCoverNow(int32_t mode, const Rect& initialRect) {
     OpenCoverSlot = std::make_shared<RegionChoiceSlot>(mode);
     // The overlay owns itself once created; it reports the region with WM_REGION_CHOSEN, which
     // may come before Open returns when the window fails on its way up.
@@ -61,6 +89,8 @@ void CMainFrame::OpenRegionOverlay(int32_t mode, const Rect& initialRect) {
     if (CoverWindowOpen == 0) {
         OpenCoverSlot.reset();
     }
+    // The desktop is frozen (or could not be): notices may show again.
+    ScreenCopied();
 }
 
 LRESULT CMainFrame::OnRegionChosen(WPARAM mode) {
@@ -95,6 +125,12 @@ LRESULT CMainFrame::OnRegionChosen(WPARAM mode) {
 
     Settings& values = SharedSettings().Values();
     ImagePtr image = CutRegion(*choice->Image, choice->ImageRect);
+    if (!image) {
+        // Nothing is written of a cut that is not whole; the user hears of it as of a failed
+        // save.
+        ::PostMessageW(Handle(), WM_APP_NOTICE, NOTICE_SAVE_FAILED, 0);
+        return 0;
+    }
     auto* job = new EncodeJob();
     job->Owner = this;
     job->CaptureTime = choice->CaptureTime;

@@ -7,12 +7,8 @@ std::wstring FileNameOf(const std::wstring& path) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-bool SavedNotices::FailureStillShown(uint64_t nowMilliseconds) const {
-    return failureShown_ && nowMilliseconds - failureShownAt_ < FAILURE_NOTICE_KEPT_MILLISECONDS;
-}
-
 std::optional<SavedNoticeText> SavedNotices::Saved(const ShotTag& tag, const std::wstring& path,
-                                                   uint64_t nowMilliseconds) {
+                                                   bool failureShown) {
     if (tag.Series != NO_SERIES) {
         SeriesSaved& saved = series_[tag.Series];
         ++saved.Count;
@@ -24,48 +20,36 @@ std::optional<SavedNoticeText> SavedNotices::Saved(const ShotTag& tag, const std
         return std::nullopt;
     }
     // A shot taken before the one last named never replaces its notice.
-    if (tag.Order <= newestSingleOrder_ || FailureStillShown(nowMilliseconds)) {
+    if (tag.Order <= newestSingleOrder_ || failureShown) {
         return std::nullopt;
     }
     newestSingleOrder_ = tag.Order;
     return SavedNoticeText{1, false, FileNameOf(path), path};
 }
 
-std::optional<SavedNoticeText> SavedNotices::SeriesEnded(uint32_t series,
-                                                         uint64_t nowMilliseconds) {
+std::optional<SavedNoticeText> SavedNotices::SeriesEnded(uint32_t series, bool failureShown) {
     const auto found = series_.find(series);
     if (found == series_.end()) {
         return std::nullopt;  // none of its shots was saved
     }
     const SeriesSaved saved = found->second;
     series_.erase(found);
-    if (FailureStillShown(nowMilliseconds)) {
+    if (failureShown) {
         return std::nullopt;
     }
-    return SavedNoticeText{saved.Count, true, FileNameOf(saved.NewestPath), saved.NewestPath};
+    // One saved shot is told as a single shot is: "a series of 1" says nothing more.
+    return SavedNoticeText{saved.Count, saved.Count > 1, FileNameOf(saved.NewestPath),
+                           saved.NewestPath};
 }
 
-void SavedNotices::SavedShown(const SavedNoticeText& notice) {
-    shownAction_ = NoticeClick::ShowFileInFolder;
-    shownPath_ = notice.Path;
+NoticeAction SavedNoticeClick(const SavedNoticeText& notice) {
+    return {NoticeClick::ShowFileInFolder, notice.Path};
 }
 
-void SavedNotices::NoticeShown(int32_t code, uint64_t nowMilliseconds) {
-    shownPath_.clear();
-    shownAction_ = code == NOTICE_SAVE_FAILED ? NoticeClick::OpenSettings : NoticeClick::Nothing;
-    if (code == NOTICE_SAVE_FAILED || code == NOTICE_CLIPBOARD_FAILED) {
-        failureShown_ = true;
-        failureShownAt_ = nowMilliseconds;
-    }
+NoticeAction NoticeCodeClick(int32_t code) {
+    return {code == NOTICE_SAVE_FAILED ? NoticeClick::OpenSettings : NoticeClick::Nothing, {}};
 }
 
-void SavedNotices::BalloonGone() {
-    shownAction_ = NoticeClick::Nothing;
-    shownPath_.clear();
-    // Once the failure notice is off the screen, a saved notice no longer hides it.
-    failureShown_ = false;
-}
-
-NoticeClick SavedNotices::ClickAction() const {
-    return shownAction_;
+bool IsFailureNotice(int32_t code) {
+    return code == NOTICE_SAVE_FAILED || code == NOTICE_CLIPBOARD_FAILED;
 }

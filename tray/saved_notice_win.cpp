@@ -1,5 +1,6 @@
 // The frame's part in the saved notice: the notice of a saved file or of a series that ended
-// (which one and when: tray/saved_notice.h), and what a click on the balloon shown last does.
+// (which one and when: tray/saved_notice.h), and what a click on a balloon does (which balloon
+// it concerns: tray/notice_ledger.h).
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -7,16 +8,20 @@
 #include <string>
 
 #include "framework/application_win.h"
+#include "framework/file_system_win.h"
 #include "resources/resource.h"
+#include "shots/long_path.h"
 #include "tray/main_frame_win.h"
 #include "tray/open_folder_win.h"
+#include "tray/saved_notice.h"
 
 namespace {
 
 // Opens Explorer on the file's folder with the file selected. A file that was moved or deleted
-// since opens its folder alone, a folder that is gone nothing: a click never ends in an error
-// message.
+// since opens the folder it was saved in, as the menu's command opens the save folder; a folder
+// that is gone opens nothing: a click never ends in an error message.
 void ShowFileInFolder(const std::wstring& path) {
+    // With no child items the shell opens the item's parent and selects the item in it.
     if (const fw::UniqueItemIdList file = ParsedShellPath(path)) {
         ::SHOpenFolderAndSelectItems(file.Get(), 0, nullptr, 0);
         return;
@@ -25,8 +30,9 @@ void ShowFileInFolder(const std::wstring& path) {
     if (slash == std::wstring::npos) {
         return;
     }
-    if (const fw::UniqueItemIdList folder = ParsedShellPath(path.substr(0, slash))) {
-        ::SHOpenFolderAndSelectItems(folder.Get(), 0, nullptr, 0);
+    const std::wstring place = FileSystemPath(path.substr(0, slash));
+    if (!place.empty() && fw::IsExistingFolder(place)) {
+        OpenFolderInShell(place);
     }
 }
 
@@ -50,29 +56,31 @@ std::wstring SavedNoticeMessage(const SavedNoticeText& notice) {
 }  // namespace
 
 void CMainFrame::OnSavedForNotice(const SavedShot& shot) {
-    ShowSavedNotice(SavedNoticeRule.Saved(shot.Tag, shot.Path, ::GetTickCount64()));
+    ShowSavedNotice(SavedNoticeRule.Saved(
+        shot.Tag, shot.Path,
+        Balloons.FailureShown(::GetTickCount64(), FAILURE_NOTICE_KEPT_MILLISECONDS)));
 }
 
 void CMainFrame::OnSeriesEndedForNotice(uint32_t series) {
-    ShowSavedNotice(SavedNoticeRule.SeriesEnded(series, ::GetTickCount64()));
+    ShowSavedNotice(SavedNoticeRule.SeriesEnded(
+        series, Balloons.FailureShown(::GetTickCount64(), FAILURE_NOTICE_KEPT_MILLISECONDS)));
 }
 
 void CMainFrame::ShowSavedNotice(const std::optional<SavedNoticeText>& notice) {
     if (!notice || ShutDownDone) {
         return;
     }
-    ShowBalloon(SavedNoticeMessage(*notice), NIIF_INFO);
-    SavedNoticeRule.SavedShown(*notice);
+    // The program plays its own shot sound: the notice plays none of the system's.
+    ShowNotice(SavedNoticeMessage(*notice), NIIF_INFO | NIIF_NOSOUND, SavedNoticeClick(*notice),
+               false);
 }
 
 void CMainFrame::OnBalloonClick() {
-    const NoticeClick action = SavedNoticeRule.ClickAction();
-    const std::wstring path = SavedNoticeRule.ClickedPath();
-    // A click dismisses the balloon: a second click on the tray icon is no click on it.
-    SavedNoticeRule.BalloonGone();
-    if (action == NoticeClick::ShowFileInFolder) {
-        ShowFileInFolder(path);
-    } else if (action == NoticeClick::OpenSettings) {
+    // The balloon goes with the click: a second click on the tray icon is no click on it.
+    const NoticeAction action = Balloons.Clicked();
+    if (action.Click == NoticeClick::ShowFileInFolder) {
+        ShowFileInFolder(action.Path);
+    } else if (action.Click == NoticeClick::OpenSettings) {
         OnSettings();
     }
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "capture/saved_shot_win.h"
 #include "framework/application_win.h"
@@ -12,6 +13,7 @@
 #include "tray/main_frame_win.h"
 #include "tray/messages.h"
 #include "tray/notify_icon_data_win.h"
+#include "tray/saved_notice.h"
 #include "tray/tray_tip.h"
 
 namespace {
@@ -144,6 +146,23 @@ void CMainFrame::UpdateTrayIcon() {
 }
 
 void CMainFrame::ShowBalloon(const std::wstring& text, DWORD infoFlags) {
+    ShowNotice(text, infoFlags, NoticeAction{}, false);
+}
+
+void CMainFrame::ShowNotice(const std::wstring& text, DWORD infoFlags, const NoticeAction& action,
+                            bool failure) {
+    if (ShutDownDone) {
+        return;  // the icon is gone
+    }
+    if (HoldingNotices) {
+        // A capture is being made: the balloon would be in its picture. The shell keeps only
+        // the newest few of one icon, and so does the frame.
+        if (HeldNotices.size() >= NOTICE_LEDGER_SIZE) {
+            HeldNotices.erase(HeldNotices.begin());
+        }
+        HeldNotices.push_back({text, infoFlags, action, failure});
+        return;
+    }
     NOTIFYICONDATAW data = NewNotifyIconData(Handle());
     data.uFlags = NIF_INFO;
     CopyToField(data.szInfo, text);
@@ -151,6 +170,38 @@ void CMainFrame::ShowBalloon(const std::wstring& text, DWORD infoFlags) {
     data.dwInfoFlags = infoFlags;
     data.uTimeout = BALLOON_TIMEOUT;
     ::Shell_NotifyIconW(NIM_MODIFY, &data);
+    Balloons.Asked(action, failure, ::GetTickCount64());
+}
+
+uint64_t CMainFrame::TakeDownNotices() {
+    if (!HoldingNotices) {
+        HoldingNotices = true;
+        // Should the capture never be reported copied, the notices show all the same.
+        ::SetTimer(Handle(), NOTICE_HOLD_TIMER, NOTICE_HOLD_MILLISECONDS, nullptr);
+    }
+    const uint64_t now = ::GetTickCount64();
+    if (!Balloons.MaybeOnScreen(now)) {
+        return now;
+    }
+    // An empty text takes the icon's balloon away, a toast of Windows 10 and 11 as well.
+    NOTIFYICONDATAW data = NewNotifyIconData(Handle());
+    data.uFlags = NIF_INFO;
+    ::Shell_NotifyIconW(NIM_MODIFY, &data);
+    Balloons.TakenDown();
+    return now + NOTICE_GONE_MILLISECONDS;
+}
+
+void CMainFrame::ScreenCopied() {
+    if (!HoldingNotices) {
+        return;
+    }
+    ::KillTimer(Handle(), NOTICE_HOLD_TIMER);
+    HoldingNotices = false;
+    std::vector<HeldNotice> held = std::move(HeldNotices);
+    HeldNotices.clear();
+    for (const HeldNotice& notice : held) {
+        ShowNotice(notice.Text, notice.InfoFlags, notice.Action, notice.Failure);
+    }
 }
 
 LRESULT CMainFrame::OnTaskbarCreated() {
@@ -163,9 +214,10 @@ LRESULT CMainFrame::OnAppNotice(WPARAM code) {
         // Only a notice that exists counts for the throttle: a code that is one only in its low
         // 32 bits would otherwise hold the real notice back.
         if (notice.code == code) {
-            if (Notices.ShouldShow(static_cast<int32_t>(code), ::GetTickCount64())) {
-                ShowBalloon(NoticeText(notice), notice.infoFlags);
-                SavedNoticeRule.NoticeShown(static_cast<int32_t>(code), ::GetTickCount64());
+            const auto shown = static_cast<int32_t>(code);
+            if (Notices.ShouldShow(shown, ::GetTickCount64())) {
+                ShowNotice(NoticeText(notice), notice.infoFlags, NoticeCodeClick(shown),
+                           IsFailureNotice(shown));
             }
             break;
         }
@@ -208,5 +260,9 @@ void CMainFrame::OnTimer(UINT_PTR timerId) {
         UpdateTrayIcon();
     } else if (timerId == CLIPBOARD_RETRY_TIMER) {
         OnClipboardRetryTimer();
+    } else if (timerId == NOTICE_HOLD_TIMER) {
+        ScreenCopied();
+    } else if (timerId == COVER_OPEN_TIMER) {
+        OnCoverOpenTimer();
     }
 }

@@ -57,13 +57,20 @@ MenuStateInput CurrentMenuInput(const Settings& values) {
 }  // namespace
 
 LRESULT CMainFrame::OnTrayNotify(WPARAM /*wParam*/, LPARAM lParam) {
-    if (lParam == NIN_BALLOONUSERCLICK) {
-        OnBalloonClick();
-        return 0;
-    }
-    if (lParam == NIN_BALLOONTIMEOUT || lParam == NIN_BALLOONHIDE) {
-        SavedNoticeRule.BalloonGone();
-        return 0;
+    // The shell's word on the balloons, in the order it comes.
+    switch (lParam) {
+        case NIN_BALLOONSHOW:
+            Balloons.ShellShowed(::GetTickCount64());
+            return 0;
+        case NIN_BALLOONTIMEOUT:
+        case NIN_BALLOONHIDE:
+            Balloons.ShellEnded();
+            return 0;
+        case NIN_BALLOONUSERCLICK:
+            OnBalloonClick();
+            return 0;
+        default:
+            break;
     }
     // The release, not the press: a double click opens the menu once, on its last release.
     if (lParam != WM_LBUTTONUP && lParam != WM_RBUTTONUP) {

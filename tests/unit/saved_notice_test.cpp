@@ -65,15 +65,15 @@ TEST(SavedNotice, SingleShotsSeriesAndFailuresGiveTheNoticesTheRuleSays) {
           {S::SeriesEnded, 9200, 0, 3, L"", OfSeries(2, C_NAME, C)}}},
         {"a series none of whose shots was saved has no notice",
          {{S::Failure, 0}, {S::SeriesEnded, 50, 0, 4, L"", std::nullopt}}},
-        {"a series ends once: a second end says nothing",
+        {"a series that saved one shot is told as a single shot, and ends once",
          {{S::Saved, 0, 1, 5, A},
-          {S::SeriesEnded, 10, 0, 5, L"", OfSeries(1, A_NAME, A)},
+          {S::SeriesEnded, 10, 0, 5, L"", Single(A_NAME, A)},
           {S::SeriesEnded, 20, 0, 5, L"", std::nullopt}}},
         {"two series are counted apart",
          {{S::Saved, 0, 1, 1, A},
           {S::Saved, 10, 2, 2, B},
-          {S::SeriesEnded, 20, 0, 1, L"", OfSeries(1, A_NAME, A)},
-          {S::SeriesEnded, 30, 0, 2, L"", OfSeries(1, B_NAME, B)}}},
+          {S::SeriesEnded, 20, 0, 1, L"", Single(A_NAME, A)},
+          {S::SeriesEnded, 30, 0, 2, L"", Single(B_NAME, B)}}},
         {"while a failure notice shows, a saved notice does not replace it",
          {{S::Saved, 0, 1, NO_SERIES, A, Single(A_NAME, A)},
           {S::Failure, 100},
@@ -91,23 +91,29 @@ TEST(SavedNotice, SingleShotsSeriesAndFailuresGiveTheNoticesTheRuleSays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // As the frame has them: the rule, and the ledger of the balloons it showed.
         SavedNotices notices;
+        NoticeLedger balloons;
         int index = 0;
         for (const Step& step : c.steps) {
             SCOPED_TRACE(testing::Message() << "step " << index++);
+            const bool failureShown =
+                balloons.FailureShown(step.at, FAILURE_NOTICE_KEPT_MILLISECONDS);
             std::optional<SavedNoticeText> given;
             switch (step.kind) {
                 case S::Saved:
-                    given = notices.Saved(ShotTag{step.order, step.series}, step.path, step.at);
+                    given =
+                        notices.Saved(ShotTag{step.order, step.series}, step.path, failureShown);
                     break;
                 case S::SeriesEnded:
-                    given = notices.SeriesEnded(step.series, step.at);
+                    given = notices.SeriesEnded(step.series, failureShown);
                     break;
                 case S::Failure:
-                    notices.NoticeShown(NOTICE_SAVE_FAILED, step.at);
+                    balloons.Asked(NoticeCodeClick(NOTICE_SAVE_FAILED),
+                                   IsFailureNotice(NOTICE_SAVE_FAILED), step.at);
                     break;
                 case S::BalloonGone:
-                    notices.BalloonGone();
+                    balloons.ShellEnded();
                     break;
             }
             EXPECT_EQ(given.has_value(), step.expected.has_value());
@@ -118,53 +124,30 @@ TEST(SavedNotice, SingleShotsSeriesAndFailuresGiveTheNoticesTheRuleSays) {
                 EXPECT_EQ(given->Path, step.expected->Path);
             }
             if (given) {
-                notices.SavedShown(*given);
+                balloons.Asked(SavedNoticeClick(*given), false, step.at);
             }
         }
     }
 }
 
-TEST(SavedNotice, AClickLeadsWhereTheBalloonShownLastSays) {
-    const SavedNoticeText saved = Single(A_NAME, A);
+TEST(SavedNotice, EachNoticeLeadsWhereItsKindSays) {
+    EXPECT_EQ(SavedNoticeClick(Single(A_NAME, A)),
+              (NoticeAction{NoticeClick::ShowFileInFolder, A}));
     const struct {
-        const char* what;
-        void (*show)(SavedNotices&, const SavedNoticeText&);
-        NoticeClick expected;
-        const wchar_t* path;
+        int32_t code;
+        NoticeClick click;
+        bool failure;
     } cases[] = {
-        {"nothing shown yet", [](SavedNotices&, const SavedNoticeText&) {}, NoticeClick::Nothing,
-         L""},
-        {"a saved notice shows its file",
-         [](SavedNotices& n, const SavedNoticeText& s) { n.SavedShown(s); },
-         NoticeClick::ShowFileInFolder, A},
-        {"the save-failed notice opens the settings",
-         [](SavedNotices& n, const SavedNoticeText&) { n.NoticeShown(NOTICE_SAVE_FAILED, 0); },
-         NoticeClick::OpenSettings, L""},
-        {"a save failure after a saved notice replaces it",
-         [](SavedNotices& n, const SavedNoticeText& s) {
-             n.SavedShown(s);
-             n.NoticeShown(NOTICE_SAVE_FAILED, 0);
-         },
-         NoticeClick::OpenSettings, L""},
-        {"the clipboard notice leads nowhere",
-         [](SavedNotices& n, const SavedNoticeText&) { n.NoticeShown(NOTICE_CLIPBOARD_FAILED, 0); },
-         NoticeClick::Nothing, L""},
-        {"the in-tray notice leads nowhere",
-         [](SavedNotices& n, const SavedNoticeText&) { n.NoticeShown(NOTICE_IN_TRAY, 0); },
-         NoticeClick::Nothing, L""},
-        {"a balloon that went leads nowhere",
-         [](SavedNotices& n, const SavedNoticeText& s) {
-             n.SavedShown(s);
-             n.BalloonGone();
-         },
-         NoticeClick::Nothing, L""},
+        {NOTICE_SAVE_FAILED, NoticeClick::OpenSettings, true},
+        {NOTICE_CLIPBOARD_FAILED, NoticeClick::Nothing, true},
+        {NOTICE_IN_TRAY, NoticeClick::Nothing, false},
+        {NOTICE_SET_RANGE, NoticeClick::Nothing, false},
+        {NOTICE_ACTIVATE_WINDOW, NoticeClick::Nothing, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        SavedNotices notices;
-        c.show(notices, saved);
-        EXPECT_EQ(notices.ClickAction(), c.expected);
-        EXPECT_EQ(notices.ClickedPath(), c.path);
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(NoticeCodeClick(c.code), (NoticeAction{c.click, L""}));
+        EXPECT_EQ(IsFailureNotice(c.code), c.failure);
     }
 }
 

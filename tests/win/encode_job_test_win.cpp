@@ -30,7 +30,8 @@
 #include "settings/settings.h"
 #include "tests/support/psnr.h"
 #include "tests/win/engine_test_frame_win.h"
-#include "tests/win/gdiplus_session_win.h"
+#include "tests/win/gdiplus_environment_win.h"
+#include "tests/win/import_hook_win.h"
 #include "tests/win/test_app_win.h"
 #include "tests/win/test_images_win.h"
 #include "tray/messages.h"
@@ -39,20 +40,6 @@ namespace {
 
 using namespace engine_test;
 using namespace test_images;
-
-class GdiplusEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        gdiplus_.emplace();
-        ASSERT_TRUE(gdiplus_->Started());
-    }
-    void TearDown() override { gdiplus_.reset(); }
-
-  private:
-    std::optional<GdiplusSession> gdiplus_;
-};
-
-const auto* const gdiplusEnvironment = ::testing::AddGlobalTestEnvironment(new GdiplusEnvironment);
 
 constexpr int IMAGE_WIDTH = 64;
 constexpr int IMAGE_HEIGHT = 48;
@@ -198,27 +185,6 @@ std::optional<Decoded> Decode(const std::wstring& path) {
 }
 
 // The file's pixels as GDI+ decodes them.
-std::optional<BgrPixels> DecodePixels(const std::wstring& path, UINT width, UINT height) {
-    Gdiplus::GpBitmap* opened = nullptr;
-    if (gdip::GdipCreateBitmapFromFile(path.c_str(), &opened) != Gdiplus::Ok) {
-        return std::nullopt;
-    }
-    fw::UniqueGdipBitmap bitmap(opened);
-    const Gdiplus::GpRect all(0, 0, static_cast<INT>(width), static_cast<INT>(height));
-    Gdiplus::BitmapData data{};
-    if (gdip::GdipBitmapLockBits(bitmap.get(), &all, Gdiplus::ImageLockModeRead,
-                                 PixelFormat24bppRGB, &data) != Gdiplus::Ok) {
-        return std::nullopt;
-    }
-    BgrPixels pixels;
-    for (UINT y = 0; y < height; ++y) {
-        const auto* row = static_cast<const unsigned char*>(data.Scan0) + y * data.Stride;
-        pixels.insert(pixels.end(), row, row + 3 * width);
-    }
-    gdip::GdipBitmapUnlockBits(bitmap.get(), &data);
-    return pixels;
-}
-
 FILETIME KnownPastTime() {
     const SYSTEMTIME time{2021, 3, 4, 4, 5, 6, 7, 890};
     FILETIME fileTime{};
@@ -477,6 +443,36 @@ TEST_F(EncodeJobTest, AJpegShotDecodesCloseToItsImageAndCarriesTheCaptureTime) {
         ASSERT_TRUE(::DeleteFileW(path.c_str()));
     }
     frame->JpegEncoderClsid = found;
+}
+
+// Refuses every thread the program asks for, as a system out of threads or memory does.
+class NoThreads {
+  public:
+    NoThreads() = default;
+    NoThreads(const NoThreads&) = delete;
+    NoThreads& operator=(const NoThreads&) = delete;
+
+  private:
+    static HANDLE WINAPI Refuse(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID,
+                                DWORD, LPDWORD) {
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    ImportHook<decltype(__imp_CreateThread)> hook_{__imp_CreateThread, &Refuse};
+};
+
+TEST_F(EncodeJobTest, AJobWhoseThreadCannotStartTellsOfItAndGivesItsSlotBack) {
+    const std::wstring path = scratch / L"unstarted.png";
+    {
+        NoThreads refused;
+        Hand(NewJob(path, FORMAT_PNG, TwoColourImage()));
+    }
+    const std::vector<Posted> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, static_cast<UINT>(WM_APP_NOTICE));
+    EXPECT_EQ(reports[0].wParam, static_cast<WPARAM>(NOTICE_SAVE_FAILED));
+    EXPECT_EQ(FreeEncoderUnits(), ENCODER_THREADS);
+    EXPECT_TRUE(NamesIn(scratch.Path()).empty());
 }
 
 TEST_F(EncodeJobTest, AFailedSaveReportsAndLeavesNoFile) {
@@ -865,9 +861,11 @@ TEST_F(EncodeJobTest, ATargetThatCannotBeMadeFailsItsCaptureWithTheNoticeAndNoth
     EXPECT_EQ(again->Bitmap, target);
 }
 
-TEST_F(EncodeJobTest, QuitWhileEveryEncoderIsBusyDropsTheShot) {
+TEST_F(EncodeJobTest, QuitWhileNoEncoderSlotCanComeFreeDropsTheShot) {
     ASSERT_TRUE(frame->PrepareSaveFolder());
-    // Every unit taken, as by encoders that are still writing.
+    // Every unit taken and no encoder running to give one back, as with no encoder at all: the
+    // shot that waits for a unit at the end can never have one. (One that waits for a running
+    // encoder is written: frame_lifecycle_test_win.cpp.)
     for (int i = 0; i < ENCODER_THREADS; ++i) {
         ASSERT_EQ(::WaitForSingleObject(frame->EncoderSemaphore.Get(), 0), WAIT_OBJECT_0);
     }

@@ -23,6 +23,7 @@
 #include "tests/win/gdiplus_session_win.h"
 #include "tests/win/test_app_win.h"
 #include "tray/main_frame_win.h"
+#include "tray/messages.h"
 #include "tray/notify_icon_data_win.h"
 
 namespace {
@@ -175,6 +176,48 @@ TEST_F(FrameLifecycleTest, EndOfSessionFinishesEveryFileAndTheExitWorkBeforeItAn
     EXPECT_FALSE(HotKeyTaken());
     // Nothing is left to keep the program: it closes its window by itself.
     EXPECT_TRUE(frame.WaitUntilEnded());
+}
+
+TEST_F(FrameLifecycleTest, ExitWithAShotWaitingForAnEncoderWritesIt) {
+    {
+        CMireloApp& app = App();
+        app.EncoderThreads = 1;
+        app.SSFormat = FORMAT_PNG;
+        app.SaveDirectory = scratch.Path();
+        app.ScreenShotRange = RANGE_DESKTOP;
+        app.Continuous = 0;
+        app.ShowBalloonOnSave = 0;
+        app.CopyToClipboard = 0;
+    }
+    FileTimeGate gate;  // outlives the frame's encoder jobs
+    FrameThread frame;
+    ASSERT_TRUE(frame.Created());
+    CMainFrame& mainFrame = *frame.Frame();
+
+    // The one encoder holds the first shot; the second has its image and waits for the encoder.
+    ASSERT_TRUE(frame.Call(WM_HOTKEY, HOTKEY_ID, 0));
+    ASSERT_TRUE(
+        frame_test::WaitFor([&] { return gate.Waiting() == 1; }, frame_test::END_TIMEOUT_MS));
+    const int32_t first = mainFrame.ShotSequence.load();
+    ASSERT_TRUE(frame.Call(WM_HOTKEY, HOTKEY_ID, 0));
+    ASSERT_TRUE(frame_test::WaitFor(
+        [&] {
+            return mainFrame.ShotSequence.load() == first + 1 &&
+                   mainFrame.CaptureTargets.InUse() == 1;
+        },
+        frame_test::END_TIMEOUT_MS))
+        << "the second shot was not captured";
+    const std::wstring prefix = mainFrame.FilePrefix;
+
+    ASSERT_TRUE(::PostMessageW(frame.Window(), WM_CLOSE, 0, 0));
+    ASSERT_TRUE(frame_test::WaitFor([&] { return IsSignalled(mainFrame.QuitEvent.Get()); },
+                                    frame_test::END_TIMEOUT_MS));
+    gate.Open();
+    ASSERT_TRUE(frame.WaitUntilEnded());
+    for (const int32_t number : {first, first + 1}) {
+        const std::wstring name = prefix + engine_test::EightDigits(number) + L".png";
+        EXPECT_TRUE(engine_test::PathExists(scratch / name)) << "lost at exit: " << number;
+    }
 }
 
 TEST_F(FrameLifecycleTest, AnEndOfSessionThatIsCalledOffChangesNothing) {

@@ -26,6 +26,8 @@ extern "C" decltype(&::SetTimer) __imp_SetTimer;
 extern "C" decltype(&::ShellExecuteExW) __imp_ShellExecuteExW;
 extern "C" decltype(&::SHOpenFolderAndSelectItems) __imp_SHOpenFolderAndSelectItems;
 extern "C" decltype(&::RegisterHotKey) __imp_RegisterHotKey;
+extern "C" decltype(&::BitBlt) __imp_BitBlt;
+extern "C" decltype(&::EnumDisplayMonitors) __imp_EnumDisplayMonitors;
 
 template <class FunctionPointer>
 class ImportHook {

@@ -14,6 +14,7 @@
 #include "overlay/region_choice_win.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
+#include "tests/win/copy_refusal_win.h"
 #include "tests/win/frame_settings_win.h"
 #include "tests/win/gdiplus_session_win.h"
 #include "tests/win/test_app_win.h"
@@ -467,6 +468,28 @@ TEST_F(RegionChosenFrameTest, CancelledOrUnknownChangesNothingButTheOverlayFlag)
         EXPECT_EQ(frame->RunningEncoders.load(), 0);
         EXPECT_EQ(image.use_count(), 1) << "nobody kept the picture";
     }
+}
+
+TEST_F(RegionChosenFrameTest, ARegionThatCannotBeCutWhollyFromTheFrozenDesktopWritesNothing) {
+    StoreBefore(Rect{1, 2, 3, 4}, RANGE_ASK_EACH_TIME);
+    const int32_t sequence = frame->ShotSequence.load();
+    auto frozen = std::make_shared<CBMDC>();
+    ASSERT_TRUE(frozen->Create(200, 100));
+    RegionChoice choice;
+    choice.Chosen = 1;
+    choice.Image = frozen;
+    choice.ScreenRect = Rect{20, 10, 120, 60};
+    choice.ImageRect = Rect{20, 10, 120, 60};
+    {
+        CopyRefusal refusal(INT_MIN, true);
+        EXPECT_EQ(Send(COVER_MODE_SHOOT, std::move(choice)), 0);
+        EXPECT_EQ(refusal.Refused(), 1);
+    }
+    EXPECT_EQ(frame->RunningEncoders.load(), 0) << "a job was started";
+    EXPECT_EQ(frame->ShotSequence.load(), sequence) << "a number was taken";
+    MSG notice{};
+    ASSERT_TRUE(::PeekMessageW(&notice, frameWindow, WM_APP_NOTICE, WM_APP_NOTICE, PM_REMOVE));
+    EXPECT_EQ(notice.wParam, static_cast<WPARAM>(NOTICE_SAVE_FAILED));
 }
 
 }  // namespace

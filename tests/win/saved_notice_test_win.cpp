@@ -32,8 +32,11 @@ using frame_test::FrameThread;
 constexpr DWORD DIALOG_TIMEOUT_MS = 10000;
 constexpr wchar_t SETTINGS_TITLE[] = L"Mirelo　設定";
 
-// Every folder Explorer is asked to open, with the items to select in it, as file-system
-// paths. Nothing opens: the call does not reach the shell.
+// Every folder the shell is asked to open, with the items it selects there, as file-system
+// paths, read from the program's calls as the shell reads them: SHOpenFolderAndSelectItems with
+// children opens the folder and selects them, without children it opens the item's parent and
+// selects the item; ShellExecuteExW opens the folder it names and selects nothing. Nothing
+// opens: the calls do not reach the shell.
 class FolderOpenings {
   public:
     struct Opening {
@@ -62,24 +65,50 @@ class FolderOpenings {
         return path;
     }
 
-    static HRESULT WINAPI Record(PCIDLIST_ABSOLUTE folder, UINT count,
-                                 PCUITEMID_CHILD_ARRAY children, DWORD) {
-        Opening opening{PathOf(folder), {}};
-        for (UINT i = 0; i < count; ++i) {
-            PIDLIST_ABSOLUTE child = ::ILCombine(folder, children[i]);
-            opening.selected.push_back(PathOf(child));
-            ::ILFree(child);
+    void Record(Opening opening) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        openings_.push_back(std::move(opening));
+    }
+
+    static HRESULT WINAPI OpenAndSelect(PCIDLIST_ABSOLUTE folder, UINT count,
+                                        PCUITEMID_CHILD_ARRAY children, DWORD) {
+        Opening opening;
+        if (count == 0) {
+            PIDLIST_ABSOLUTE parent = ::ILClone(folder);
+            ::ILRemoveLastID(parent);
+            opening.folder = PathOf(parent);
+            ::ILFree(parent);
+            opening.selected.push_back(PathOf(folder));
+        } else {
+            opening.folder = PathOf(folder);
+            for (UINT i = 0; i < count; ++i) {
+                PIDLIST_ABSOLUTE child = ::ILCombine(folder, children[i]);
+                opening.selected.push_back(PathOf(child));
+                ::ILFree(child);
+            }
         }
-        std::lock_guard<std::mutex> lock(instance_->mutex_);
-        instance_->openings_.push_back(opening);
+        instance_->Record(std::move(opening));
         return S_OK;
+    }
+
+    static BOOL WINAPI Execute(SHELLEXECUTEINFOW* info) {
+        Opening opening;
+        if ((info->fMask & SEE_MASK_IDLIST) != 0 && info->lpIDList != nullptr) {
+            opening.folder = PathOf(static_cast<PCIDLIST_ABSOLUTE>(info->lpIDList));
+        } else if (info->lpFile != nullptr) {
+            opening.folder = info->lpFile;
+        }
+        instance_->Record(std::move(opening));
+        info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(33));
+        return TRUE;
     }
 
     static inline FolderOpenings* instance_ = nullptr;
     std::mutex mutex_;
     std::vector<Opening> openings_;
-    ImportHook<decltype(__imp_SHOpenFolderAndSelectItems)> hook_{__imp_SHOpenFolderAndSelectItems,
-                                                                 &Record};
+    ImportHook<decltype(__imp_SHOpenFolderAndSelectItems)> select_{__imp_SHOpenFolderAndSelectItems,
+                                                                   &OpenAndSelect};
+    ImportHook<decltype(__imp_ShellExecuteExW)> execute_{__imp_ShellExecuteExW, &Execute};
 };
 
 class SavedNoticeTest : public frame_test::FrameTest {
@@ -125,7 +154,8 @@ TEST_F(SavedNoticeTest, ASavedShotNamesItsFileAndASeriesCountsItsShotsAtItsEnd) 
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, L"保存しました\r\nmlo-1-00000000.png");
     EXPECT_EQ(shown[0].title, L"Mirelo");
-    EXPECT_EQ(shown[0].icon, static_cast<DWORD>(NIIF_INFO));
+    // The program's own shot sound is enough: the shell plays none of its own.
+    EXPECT_EQ(shown[0].icon, static_cast<DWORD>(NIIF_INFO | NIIF_NOSOUND));
 
     // The shots of a series are quiet; its end names the newest of them.
     ASSERT_TRUE(ReportSaved(frame, L"C:\\shots\\mlo-1-00000002.png", 3, 8));
@@ -135,11 +165,19 @@ TEST_F(SavedNoticeTest, ASavedShotNamesItsFileAndASeriesCountsItsShotsAtItsEnd) 
     shown = balloons.Take();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, L"連写で 2 枚保存しました\r\n最後のファイル：mlo-1-00000002.png");
+    EXPECT_EQ(shown[0].icon, static_cast<DWORD>(NIIF_INFO | NIIF_NOSOUND));
+
+    // A series that saved one shot is told as a single shot.
+    ASSERT_TRUE(ReportSaved(frame, L"C:\\shots\\mlo-1-00000003.png", 4, 9));
+    ASSERT_TRUE(frame.Call(WM_SERIES_ENDED, 9, 0));
+    shown = balloons.Take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, L"保存しました\r\nmlo-1-00000003.png");
 
     // A shot that its job did not mark for the notice (the setting was off when it was
     // taken) has none.
     auto plain = std::make_unique<SavedShot>();
-    plain->Path = L"C:\\shots\\mlo-1-00000003.png";
+    plain->Path = L"C:\\shots\\mlo-1-00000004.png";
     frame.Frame()->SavedShotQueue.Push(std::move(plain));
     ASSERT_TRUE(frame.Call(WM_SHOT_SAVED, 0, 0));
     EXPECT_TRUE(balloons.Take().empty());
@@ -149,7 +187,6 @@ TEST_F(SavedNoticeTest, AClickOnASavedNoticeShowsTheFileInItsFolderOrTheFolderOr
     ScratchFolder scratch;
     ASSERT_FALSE(scratch.Path().empty());
     const std::wstring folder = scratch / L"保存先";
-    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
     const std::wstring file = folder + L"\\mlo-1-00000000.png";
 
     const struct {
@@ -157,20 +194,20 @@ TEST_F(SavedNoticeTest, AClickOnASavedNoticeShowsTheFileInItsFolderOrTheFolderOr
         bool fileThere;
         bool folderThere;
         const wchar_t* opened;  // null: nothing opens
-        bool selected;
+        std::vector<std::wstring> selected;
     } cases[] = {
-        {"the file selected in its folder", true, true, file.c_str(), true},
-        {"a file deleted since: its folder alone", false, true, folder.c_str(), false},
-        {"a folder removed since: nothing", false, false, nullptr, false},
+        {"the file selected in its folder", true, true, folder.c_str(), {file}},
+        {"a file deleted since: the save folder itself, nothing selected",
+         false,
+         true,
+         folder.c_str(),
+         {}},
+        {"a folder removed since: nothing", false, false, nullptr, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.folderThere) {
-            ::CreateDirectoryW(folder.c_str(), nullptr);
-        }
-        if (c.fileThere) {
-            WriteFile(file);
-        }
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+        WriteFile(file);
         FolderOpenings openings;
         FrameThread frame;
         ASSERT_TRUE(frame.Created());
@@ -186,16 +223,74 @@ TEST_F(SavedNoticeTest, AClickOnASavedNoticeShowsTheFileInItsFolderOrTheFolderOr
         EXPECT_EQ(frame.OpenDialog(), nullptr) << "a message box opened";
         if (c.opened == nullptr) {
             EXPECT_TRUE(opened.empty());
-            continue;
+        } else {
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0].folder, c.opened);
+            EXPECT_EQ(opened[0].selected, c.selected);
         }
-        ASSERT_EQ(opened.size(), 1u);
-        // Selecting an item is asked for as the item itself with no children.
-        EXPECT_EQ(opened[0].folder, c.opened);
-        EXPECT_TRUE(opened[0].selected.empty());
         // A second click on the same balloon is no click on it: it went with the first.
         ASSERT_TRUE(ClickBalloon(frame));
         EXPECT_TRUE(openings.Take().empty());
         ::DeleteFileW(file.c_str());
+    }
+}
+
+TEST_F(SavedNoticeTest, EachNoticeKeepsItsClickUntilItIsGoneWhateverOrderTheShellTellsIn) {
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.Path().empty());
+    const std::wstring a = scratch / L"mlo-1-00000000.png";
+    const std::wstring b = scratch / L"mlo-1-00000001.png";
+    WriteFile(a);
+    WriteFile(b);
+    // What the shell reports, as the tray callback brings it; A and B are saved notices.
+    enum Step { SavedA, SavedB, Show, Timeout, Hide };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        const std::wstring* selected;  // what the click then selects; null: nothing opens
+    } cases[] = {
+        {"an older balloon's end after the newer one's show",
+         {SavedA, Show, SavedB, Show, Timeout},
+         &b},
+        {"the newer one queued behind the older one still shown", {SavedA, Show, SavedB}, &a},
+        {"the older one gone, the newer one shown", {SavedA, Show, SavedB, Timeout, Show}, &b},
+        {"a shell that reports nothing: the newest", {SavedA, SavedB}, &b},
+        {"both gone", {SavedA, Show, SavedB, Show, Timeout, Hide}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FolderOpenings openings;
+        FrameThread frame;
+        ASSERT_TRUE(frame.Created());
+        uint64_t order = 0;
+        for (const Step step : c.steps) {
+            switch (step) {
+                case SavedA:
+                    ASSERT_TRUE(ReportSaved(frame, a, ++order));
+                    break;
+                case SavedB:
+                    ASSERT_TRUE(ReportSaved(frame, b, ++order));
+                    break;
+                case Show:
+                    ASSERT_TRUE(frame.Call(WM_TRAY_NOTIFY, TRAY_ICON_ID, NIN_BALLOONSHOW));
+                    break;
+                case Timeout:
+                    ASSERT_TRUE(frame.Call(WM_TRAY_NOTIFY, TRAY_ICON_ID, NIN_BALLOONTIMEOUT));
+                    break;
+                case Hide:
+                    ASSERT_TRUE(frame.Call(WM_TRAY_NOTIFY, TRAY_ICON_ID, NIN_BALLOONHIDE));
+                    break;
+            }
+        }
+        ASSERT_TRUE(ClickBalloon(frame));
+        const std::vector<FolderOpenings::Opening> opened = openings.Take();
+        if (c.selected == nullptr) {
+            EXPECT_TRUE(opened.empty());
+            continue;
+        }
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].folder, scratch.Path());
+        EXPECT_EQ(opened[0].selected, std::vector<std::wstring>{*c.selected});
     }
 }
 

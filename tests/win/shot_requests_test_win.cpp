@@ -175,3 +175,36 @@ TEST_F(ShotRequestsTest, ASeriesEndsOnlyWhenNothingOfItIsLeft) {
         EXPECT_EQ(requests.Take().Range, std::nullopt) << "nothing left";
     }
 }
+
+TEST_F(ShotRequestsTest, APressGoesWithTheRequestMadeAfterIt) {
+    // A press of one range's key while a request of another waits.
+    requests.Request(RANGE_DESKTOP);
+    requests.Press(1234);
+    requests.Request(RANGE_PRESET);
+    ShotRequest first = requests.Take();
+    EXPECT_EQ(first.Range, std::optional<int32_t>(RANGE_DESKTOP));
+    EXPECT_FALSE(first.Pressed) << "the press went with a request made before it";
+    ShotRequest second = requests.Take();
+    EXPECT_EQ(second.Range, std::optional<int32_t>(RANGE_PRESET));
+    EXPECT_TRUE(second.Pressed);
+    EXPECT_EQ(second.CopyNotBefore, 1234u);
+
+    // Two presses of one range before the worker takes them: one shot, held for the later time.
+    requests.Press(50);
+    requests.Request(RANGE_ACTIVE_WINDOW);
+    requests.Press(40);
+    requests.Request(RANGE_ACTIVE_WINDOW);
+    ShotRequest both = requests.Take();
+    EXPECT_TRUE(both.Pressed);
+    EXPECT_EQ(both.CopyNotBefore, 50u);
+
+    // A series' first request is its press's; the ones after it are not.
+    requests.Press(70);
+    requests.BeginSeries(NewSeries(false), RANGE_CURSOR_MONITOR);
+    requests.RequestForSeries();
+    EXPECT_TRUE(requests.Take().Pressed);
+    requests.RequestForSeries();
+    EXPECT_FALSE(requests.Take().Pressed);
+    requests.EndSeries();
+    EXPECT_FALSE(requests.Take().Pressed) << "nothing left";
+}

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "capture/bmdc_win.h"
+#include "framework/gdiplus_win.h"
 
 namespace test_images {
 
@@ -61,6 +63,29 @@ inline BgrPixels PixelsOf(const CBMDC& image) {
     ::SelectObject(dc, previous);
     ::DeleteDC(dc);
     ::DeleteObject(section);
+    return pixels;
+}
+
+// The pixels of a picture file as GDI+ decodes it, at the size it is expected to have; nothing
+// when it does not decode. GDI+ must be started.
+inline std::optional<BgrPixels> DecodePixels(const std::wstring& path, UINT width, UINT height) {
+    Gdiplus::GpBitmap* opened = nullptr;
+    if (gdip::GdipCreateBitmapFromFile(path.c_str(), &opened) != Gdiplus::Ok) {
+        return std::nullopt;
+    }
+    fw::UniqueGdipBitmap bitmap(opened);
+    const Gdiplus::GpRect all(0, 0, static_cast<INT>(width), static_cast<INT>(height));
+    Gdiplus::BitmapData data{};
+    if (gdip::GdipBitmapLockBits(bitmap.get(), &all, Gdiplus::ImageLockModeRead,
+                                 PixelFormat24bppRGB, &data) != Gdiplus::Ok) {
+        return std::nullopt;
+    }
+    BgrPixels pixels;
+    for (UINT y = 0; y < height; ++y) {
+        const auto* row = static_cast<const unsigned char*>(data.Scan0) + y * data.Stride;
+        pixels.insert(pixels.end(), row, row + 3 * width);
+    }
+    gdip::GdipBitmapUnlockBits(bitmap.get(), &data);
     return pixels;
 }
 
