@@ -58,11 +58,20 @@ SetCompressor /SOLID lzma
 ; Where the program keeps its settings (the company key and the program's key below it).
 !define COMPANY_KEY "Software\Tarnwick"
 !define SETTINGS_KEY "Software\Tarnwick\Mirelo"
+; The program's hotkey and save folder where its settings hold none.
+!define DEFAULT_HOTKEY_NAME "Ctrl + Shift + F12"
+!define DEFAULT_SAVE_FOLDER_NAME "Mirelo画像"
 ; The window class of the program's hidden main frame. WM_CLOSE to it ends the program as its
 ; exit command does: it waits for the files that are being written, then removes its tray icon.
 !define FRAME_CLASS "MireloMainFrame"
 !define SYNCHRONIZE 0x00100000
 !define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+!define SWP_NOSIZE 0x0001
+!define SWP_NOZORDER 0x0004
+!define SWP_NOACTIVATE 0x0010
+!define DT_WORDBREAK 0x0010
+!define DT_CALCRECT 0x0400
+!define DT_NOPREFIX 0x0800
 !define WAIT_TIMEOUT 258
 !define INFINITE -1
 !define MOVEFILE_REPLACE_EXISTING 1
@@ -100,6 +109,11 @@ Var EndedProgramProcess
 Var RestartHandled
 ; What RestartEndedProgram did, in a sentence for the user.
 Var RestartOutcome
+; The welcome page's paragraph about a running Mirelo, empty when none runs.
+Var RunningProgramNote
+; The finish page's hotkey and the words for where the shots go.
+Var ShotHotKey
+Var ShotFolder
 
 ; --- Pages ------------------------------------------------------------------------------------
 
@@ -117,7 +131,10 @@ Var RestartOutcome
 !define MUI_ABORTWARNING_TEXT "${PRODUCT_NAME} のセットアップを中止しますか？"
 
 !define MUI_WELCOMEPAGE_TITLE "${PRODUCT_NAME} セットアップへようこそ"
-!define MUI_WELCOMEPAGE_TEXT "${PRODUCT_NAME} ${VERSION} をインストールします。$\r$\n$\r$\nいまサインインしているユーザーだけが使えるように$\r$\nインストールするので、管理者の権限は要りません。$\r$\n$\r$\n${PRODUCT_NAME} が動いているときは、いったん終了させてから$\r$\n新しいものに置き換えます。書き込み中の画像は$\r$\n最後まで保存されます。$\r$\n$\r$\n続けるには［次へ］をクリックしてください。"
+; The paragraph about a running Mirelo only when one runs (an update over it): a first install
+; has nothing to end.
+!define MUI_WELCOMEPAGE_TEXT "${PRODUCT_NAME} ${VERSION} をインストールします。$\r$\n$\r$\nいまサインインしているユーザーだけが使えるように$\r$\nインストールするので、管理者の権限は要りません。$\r$\n$\r$\n$RunningProgramNote続けるには［次へ］をクリックしてください。"
+!define MUI_PAGE_CUSTOMFUNCTION_PRE NoteRunningProgram
 !insertmacro MUI_PAGE_WELCOME
 
 !define MUI_PAGE_HEADER_TEXT "インストールする項目の選択"
@@ -127,6 +144,7 @@ Var RestartOutcome
 !define MUI_COMPONENTSPAGE_TEXT_COMPLIST "インストールする項目:"
 !define MUI_COMPONENTSPAGE_TEXT_DESCRIPTION_TITLE "説明"
 !define MUI_COMPONENTSPAGE_TEXT_DESCRIPTION_INFO "項目にマウスカーソルを合わせると、説明が表示されます。"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FitDescriptionIntoPage
 !insertmacro MUI_PAGE_COMPONENTS
 
 !define MUI_PAGE_HEADER_TEXT "インストール先の選択"
@@ -148,8 +166,12 @@ Var RestartOutcome
 !undef MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT
 
 !define MUI_FINISHPAGE_TITLE "${PRODUCT_NAME} セットアップの完了"
-!define MUI_FINISHPAGE_TEXT "${PRODUCT_NAME} のインストールが完了しました。$\r$\n$\r$\n起動した ${PRODUCT_NAME} は、タスクバーの通知領域（タスクトレイ）に$\r$\nアイコンで入ります。アイコンが見当たらないときは、$\r$\n通知領域の「^」をクリックしてください。$\r$\n$\r$\nスタートメニューの「${PRODUCT_NAME}」からも起動できます。"
+; Names the hotkey and the save folder that the installed Mirelo uses: the defaults, or the
+; user's own after an update (ReadShotSettings).
+!define MUI_FINISHPAGE_TEXT "${PRODUCT_NAME} のインストールが完了しました。$\r$\n$\r$\n${PRODUCT_NAME} を起動すると、タスクバーの通知領域（タスクトレイ）に$\r$\nアイコンが表示されます。アイコンが見当たらないときは、$\r$\n通知領域の「^」をクリックしてください。$\r$\n$\r$\n$ShotHotKey を押すと、画面が$ShotFolderに保存されます。$\r$\n$\r$\nスタートメニューの「${PRODUCT_NAME}」からも起動できます。"
 !define MUI_FINISHPAGE_TEXT_LARGE
+!define MUI_PAGE_CUSTOMFUNCTION_PRE ReadShotSettings
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FitFinishText
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_FILE}"
 !define MUI_FINISHPAGE_RUN_TEXT "${PRODUCT_NAME} を起動する(&R)"
 !define MUI_FINISHPAGE_BUTTON "完了(&F)"
@@ -394,14 +416,124 @@ FunctionEnd
 !insertmacro END_RUNNING_PROGRAM "" ProgramNotEndingInstall InstallStopped
 !insertmacro END_RUNNING_PROGRAM "un." ProgramNotEndingUninstall UninstallStopped
 
+; --- What the setup's pages say -------------------------------------------------------------
+
+Function NoteRunningProgram
+  Push $0
+  StrCpy $RunningProgramNote ""
+  FindWindow $0 "${FRAME_CLASS}"
+  ${If} $0 != 0
+    StrCpy $RunningProgramNote "いま動いている ${PRODUCT_NAME} は、いったん終了させてから$\r$\n新しいものに置き換えます。書き込み中の画像は$\r$\n最後まで保存されます。$\r$\n$\r$\n"
+  ${EndIf}
+  Pop $0
+FunctionEnd
+
+; The hotkey and the save folder as the program reads them from its settings, which an update
+; keeps: the stored values, or the program's defaults where none is stored.
+Function ReadShotSettings
+  Push $0
+  ReadRegStr $ShotHotKey HKCU "${SETTINGS_KEY}\Settings" "HotKeyName"
+  ${If} $ShotHotKey == ""
+    StrCpy $ShotHotKey "${DEFAULT_HOTKEY_NAME}"
+  ${EndIf}
+  ReadRegStr $0 HKCU "${SETTINGS_KEY}\Settings" "SaveDirectory"
+  ${If} $0 == ""
+  ${OrIf} $0 == "$PROFILE\${DEFAULT_SAVE_FOLDER_NAME}"
+    StrCpy $ShotFolder "ユーザーフォルダーの$\r$\n「${DEFAULT_SAVE_FOLDER_NAME}」フォルダー"
+  ${Else}
+    StrCpy $ShotFolder "$\r$\n「$0」"
+  ${EndIf}
+  Pop $0
+FunctionEnd
+
+; At a larger DPI the description box of the components page comes out a few pixels taller than
+; the page that holds it, and its bottom border is cut off: the box is made to end inside the
+; page.
+Function FitDescriptionIntoPage
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  System::Call "*(i 0, i 0, i 0, i 0) p .r0"
+  System::Call "user32::GetClientRect(p $mui.ComponentsPage, p r0) i"
+  System::Call "*$0(i, i, i, i .r1)"
+  System::Call "user32::GetWindowRect(p $mui.ComponentsPage.DescriptionTitle, p r0) i"
+  System::Call "user32::MapWindowPoints(p 0, p $mui.ComponentsPage, p r0, i 2) i"
+  System::Call "*$0(i .r2, i .r3, i .r4, i .r5)"
+  System::Free $0
+  ${If} $5 > $1
+    IntOp $4 $4 - $2
+    IntOp $5 $1 - $3
+    System::Call "user32::SetWindowPos(p $mui.ComponentsPage.DescriptionTitle, p 0, i r2, i r3, i r4, i r5, i ${SWP_NOZORDER}|${SWP_NOACTIVATE}) i"
+  ${EndIf}
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; The finish page's text is given a fixed height, which cuts it off where it needs more lines
+; (a longer text, a larger DPI, a save folder of its own on a line): the text is made as tall as
+; it needs and the option to start Mirelo moved down below it, in the room that the page has
+; there.
+Function FitFinishText
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  Push $6
+  Push $7
+  Push $8
+  System::Call "*(i 0, i 0, i 0, i 0) p .r0"
+  System::Call "user32::GetWindowRect(p $mui.FinishPage.Text, p r0) i"
+  System::Call "user32::MapWindowPoints(p 0, p $mui.FinishPage, p r0, i 2) i"
+  System::Call "*$0(i .r1, i .r2, i .r3, i .r4)"
+  ; The height that the text needs at the label's width, with the label's font.
+  System::Call "user32::GetWindowTextW(p $mui.FinishPage.Text, w .r5, i ${NSIS_MAX_STRLEN}) i"
+  SendMessage $mui.FinishPage.Text ${WM_GETFONT} 0 0 $6
+  System::Call "user32::GetDC(p $mui.FinishPage.Text) p .r7"
+  System::Call "gdi32::SelectObject(p r7, p r6) p .r8"
+  IntOp $6 $3 - $1
+  System::Call "*$0(i 0, i 0, i r6, i 0)"
+  System::Call "user32::DrawTextW(p r7, w r5, i -1, p r0, i ${DT_CALCRECT}|${DT_WORDBREAK}|${DT_NOPREFIX}) i"
+  System::Call "*$0(i, i, i, i .r5)"
+  System::Call "gdi32::SelectObject(p r7, p r8) p"
+  System::Call "user32::ReleaseDC(p $mui.FinishPage.Text, p r7) i"
+  ; How much taller it must be: the option goes down as far.
+  IntOp $7 $4 - $2
+  IntOp $7 $5 - $7
+  ${If} $7 > 0
+    System::Call "user32::SetWindowPos(p $mui.FinishPage.Text, p 0, i r1, i r2, i r6, i r5, i ${SWP_NOZORDER}|${SWP_NOACTIVATE}) i"
+    System::Call "user32::GetWindowRect(p $mui.FinishPage.Run, p r0) i"
+    System::Call "user32::MapWindowPoints(p 0, p $mui.FinishPage, p r0, i 2) i"
+    System::Call "*$0(i .r1, i .r2, i .r3, i .r4)"
+    IntOp $2 $2 + $7
+    System::Call "user32::SetWindowPos(p $mui.FinishPage.Run, p 0, i r1, i r2, i 0, i 0, i ${SWP_NOZORDER}|${SWP_NOACTIVATE}|${SWP_NOSIZE}) i"
+  ${EndIf}
+  System::Free $0
+  Pop $8
+  Pop $7
+  Pop $6
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 ; --- The uninstaller's confirmation page ----------------------------------------------------
 
 ; The page's button has the width of a "< 戻る" or "次へ >" button, too narrow for
 ; 「アンインストール(U)」 in full-width katakana. It is widened to the left, into the place of the
 ; back button, which this page does not show, and given back its place when the page is left,
 ; since the next page shows the back button beside it.
-!define SWP_NOZORDER 0x0004
-!define SWP_NOACTIVATE 0x0010
 Var UninstallButtonLeft
 Var UninstallButtonWidth
 
@@ -513,7 +645,7 @@ SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
   !insertmacro MUI_DESCRIPTION_TEXT ${SectionProgram} "Mirelo の本体、スタートメニューのショートカットとアンインストーラーです。"
-  !insertmacro MUI_DESCRIPTION_TEXT ${SectionAutoStart} "Windows にサインインするたびに Mirelo を起動し、タスクトレイに入れます。"
+  !insertmacro MUI_DESCRIPTION_TEXT ${SectionAutoStart} "Windows にサインインするたびに Mirelo を起動します。"
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 Function .onInit

@@ -19,15 +19,11 @@ constexpr size_t READOUT_CAPACITY = 64;
 
 }  // namespace
 
-void CDesktopCoverWnd::CreateReadoutFont() {
+void CDesktopCoverWnd::CreateReadoutFont(int32_t dpi) {
     LOGFONTW font{};
     font.lfCharSet = DEFAULT_CHARSET;
     std::wcsncpy(font.lfFaceName, READOUT_FACE, LF_FACESIZE - 1);
-    {
-        fw::ClientDc screen(nullptr);
-        font.lfHeight =
-            -::MulDiv(::GetDeviceCaps(screen.Get(), LOGPIXELSY), READOUT_TENTHS_OF_POINT, 720);
-    }
+    font.lfHeight = -::MulDiv(dpi, READOUT_TENTHS_OF_POINT, 720);
     ReadoutFont.Reset(::CreateFontIndirectW(&font));
     ReadoutFormat = fw::LoadResourceString(IDS_SELECTION_SIZE);
 }

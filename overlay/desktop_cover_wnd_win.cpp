@@ -224,7 +224,6 @@ int CDesktopCoverWnd::OnCreate(UINT message, WPARAM wParam, LPARAM lParam) {
     FramePen.Reset(::CreatePen(PS_DOT, 1, FRAME_COLOUR));
 
     UpdateGuideText();
-    CreateReadoutFont();
     return 0;
 }
 
@@ -234,8 +233,11 @@ void CDesktopCoverWnd::UpdateGuideText() {
     LOGFONTW font{};
     font.lfCharSet = DEFAULT_CHARSET;
     std::wcsncpy(font.lfFaceName, TEXT_FACE, LF_FACESIZE - 1);
-    font.lfHeight = GuideTextHeight(fw::MonitorDpi(primary, Handle()));
+    const int32_t dpi = fw::MonitorDpi(primary, Handle());
+    font.lfHeight = GuideTextHeight(dpi);
     TextFont.Reset(::CreateFontIndirectW(&font));
+    // The overlay stands at the DPI of the monitor its text is on; the readout reads alike.
+    CreateReadoutFont(dpi);
 
     GuideText = GUIDE_TEXT;
     SIZE extent{};

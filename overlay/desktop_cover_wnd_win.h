@@ -50,7 +50,8 @@ class CDesktopCoverWnd : public fw::Window {
     void OnKillFocus();
     void OnTimer(UINT_PTR timerId);
     void OnDpiChanged();
-    // The guide text's font at the DPI of the monitor it stands on, and its place.
+    // The guide text's font at the DPI of the monitor it stands on, and its place; the size
+    // readout's font at the same DPI.
     void UpdateGuideText();
 
     void KeepCursorInWorkArea();
@@ -63,8 +64,8 @@ class CDesktopCoverWnd : public fw::Window {
     HCURSOR CursorOf(CursorKind kind) const;
     Rect ClientRect() const;
 
-    // The size readout (desktop_cover_readout_win.cpp).
-    void CreateReadoutFont();
+    // The size readout (desktop_cover_readout_win.cpp), at the DPI the guide text takes.
+    void CreateReadoutFont(int32_t dpi);
     std::wstring ReadoutText(const Rect& selection) const;
     Rect ReadoutPlate(const Rect& selection) const;
     void DrawSizeReadout(HDC dc);

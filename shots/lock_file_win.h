@@ -20,7 +20,16 @@ fw::UniqueFile CreateLockFile(const std::wstring& path);
 // when the lock could be taken (and it is let go again at once).
 bool IsLockFileLocked(HANDLE lockFile);
 
-// Whether a file opened by the caller (with FILE_READ_ATTRIBUTES) under a lock file's name is
-// one that CreateLockFile makes: empty, hidden, and with no attribute that it never gives.
-// Anything else is another program's file, which the program leaves alone.
-bool IsLockFileMade(HANDLE file);
+// How a file opened by the caller (with FILE_READ_ATTRIBUTES) under a lock file's name looks
+// beside one that CreateLockFile makes: empty, hidden, and with no attribute that it never
+// gives (Made); all of that but hidden (MadeButNotHidden), as the program's own lock is where
+// the file system cannot keep the attribute (a share that does not store it); anything else is
+// another program's file (Other), which the program leaves alone.
+enum class LockFileLook { Made, MadeButNotHidden, Other };
+LockFileLook LookOfLockFile(HANDLE file);
+
+// Whether files made hidden in the folder (in the long-path form) keep the attribute: a probe
+// file of the program's own, under a name no other file of the program has, is made hidden,
+// looked at and deleted. True when that cannot be told, so that a file that lacks the
+// attribute stays another program's where in doubt.
+bool FolderKeepsHiddenAttribute(const std::wstring& folder);

@@ -97,6 +97,42 @@ size_t RootLength(std::wstring_view text) {
     return at;
 }
 
+// Whether every name below the root of a path in the long-path form can be made as written:
+// the file system takes each character as it stands there, so "." and ".." are names, a slash
+// is part of a name, and a run of backslashes holds an empty name; a trailing backslash ends
+// the path. A name the file system refuses would fail only when its turn came, after the
+// folders above it had been made.
+bool NamesCanBeMadeAsWritten(std::wstring_view longPath) {
+    const bool unc = StartsWithIgnoringCase(longPath, LONG_UNC_PREFIX);
+    std::wstring_view rest =
+        longPath.substr(unc ? LONG_UNC_PREFIX.size() : LONG_PATH_PREFIX.size());
+    // Past the drive, or the server and the share, which IsFullPath has looked at.
+    for (int part = 0; part < (unc ? UNC_ROOT_NAMES : 1); ++part) {
+        const size_t end = rest.find(SEPARATOR);
+        rest = end == std::wstring_view::npos ? std::wstring_view() : rest.substr(end + 1);
+    }
+    if (rest.ends_with(SEPARATOR)) {
+        rest.remove_suffix(1);
+    }
+    if (rest.empty()) {
+        return true;
+    }
+    size_t at = 0;
+    while (true) {
+        const size_t end = rest.find(SEPARATOR, at);
+        const std::wstring_view name =
+            rest.substr(at, end == std::wstring_view::npos ? std::wstring_view::npos : end - at);
+        if (name.empty() || name == L"." || name == L".." || !HoldsOnlyNameCharacters(name) ||
+            name.find(L'/') != std::wstring_view::npos) {
+            return false;
+        }
+        if (end == std::wstring_view::npos) {
+            return true;
+        }
+        at = end + 1;
+    }
+}
+
 }  // namespace
 
 std::optional<std::wstring> NormalisedFullPath(const std::wstring& fullPath) {
@@ -104,6 +140,9 @@ std::optional<std::wstring> NormalisedFullPath(const std::wstring& fullPath) {
         return std::nullopt;
     }
     if (std::wstring_view(fullPath).starts_with(LONG_PATH_PREFIX)) {
+        if (!NamesCanBeMadeAsWritten(fullPath)) {
+            return std::nullopt;
+        }
         return fullPath;
     }
     std::wstring text = fullPath;

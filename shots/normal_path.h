@@ -12,11 +12,14 @@
 // one, "." names dropped, ".." names taking away the name before them (never the drive or the
 // server and share), and the trailing dots and spaces of every name removed: "C:/a/./b/../dots..
 // ./x  " reads "C:\a\dots\x". No trailing backslash but after a drive ("C:\"). A path in the
-// long-path form is taken character for character and stays as it is.
+// long-path form is taken character for character and stays as it is, trailing dots and all,
+// when every name in it can be made so.
 //
 // Nothing for a relative path and for a path that cannot be made as written: a name that is
 // nothing but dots and spaces ("...", "  "), which would leave the files one folder up; a name
 // with a character no file name may hold (<>:"|?* and control characters; a colon would name a
 // stream of the folder above); a device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, also
-// with an extension), which a plain path opens as the device.
+// with an extension), which a plain path opens as the device. In the long-path form: a name
+// "." or "..", an empty name between two backslashes, a name with a slash or with a character
+// no file name may hold.
 std::optional<std::wstring> NormalisedFullPath(const std::wstring& fullPath);

@@ -21,6 +21,9 @@ namespace {
 // no other opener, while one that has it open without sharing (a shot's writer) refuses it.
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The pieces in which a file of zeros is read through.
+constexpr size_t ZEROS_READ_AT_ONCE = 64 * 1024;
+
 uint64_t Ticks(const LARGE_INTEGER& time) {
     return static_cast<uint64_t>(time.QuadPart);
 }
@@ -51,12 +54,32 @@ struct LockLook {
     fw::UniqueFile Abandoned;  // open for deletion when its holder is gone
 };
 
+// Whether the folder keeps the hidden attribute, found out once in a clean-up, and only when a
+// lock file without it comes up.
+class HiddenAttributeOfFolder {
+  public:
+    explicit HiddenAttributeOfFolder(const std::wstring& folder) : folder_(folder) {}
+    bool Kept() {
+        if (!known_) {
+            kept_ = FolderKeepsHiddenAttribute(folder_);
+            known_ = true;
+        }
+        return kept_;
+    }
+
+  private:
+    const std::wstring& folder_;
+    bool known_ = false;
+    bool kept_ = true;
+};
+
 // Its holder shares it for reading only: an open for deletion is refused while the holder has
 // it open on this machine. One that opens may still be held by a program that cannot be seen
 // (the byte lock tells), or be one that a program is making this moment (it is new). One that
 // is missing reserves nothing. Any other refusal is taken as a holder, so that nothing is
 // removed when in doubt.
-LockLook LookAtLock(const std::wstring& lockPath, uint64_t nowTicks) {
+LockLook LookAtLock(const std::wstring& lockPath, uint64_t nowTicks,
+                    HiddenAttributeOfFolder& hidden) {
     LockLook look;
     fw::UniqueFile file(::CreateFileW(lockPath.c_str(), GENERIC_READ | DELETE, SHARE_ALL, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -66,9 +89,11 @@ LockLook LookAtLock(const std::wstring& lockPath, uint64_t nowTicks) {
         return look;
     }
     // Another program's file under a lock file's name reserves the prefix all the same, as a
-    // lock would, and is never removed.
-    if (!IsLockFileMade(file.Get()) || IsLockFileLocked(file.Get()) ||
-        !IsOld(file.Get(), nowTicks)) {
+    // lock would, and is never removed. Without the hidden attribute a lock is the program's
+    // only where the folder cannot keep the attribute at all.
+    const LockFileLook made = LookOfLockFile(file.Get());
+    if (made == LockFileLook::Other || (made == LockFileLook::MadeButNotHidden && hidden.Kept()) ||
+        IsLockFileLocked(file.Get()) || !IsOld(file.Get(), nowTicks)) {
         return look;
     }
     look.Held = false;
@@ -84,10 +109,19 @@ bool HoldsTheProgramsShot(HANDLE file, const std::wstring& name) {
         (basic.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         return false;
     }
-    uint8_t first[LEFTOVER_BYTES_LOOKED_AT] = {};
-    DWORD read = 0;
-    return ::ReadFile(file, first, sizeof(first), &read, nullptr) &&
-           LooksWrittenByTheProgram(FormatOfTemporaryShotName(name), first, read);
+    LeftoverJudge judge(FormatOfTemporaryShotName(name));
+    // Most files are judged by their first bytes; one that begins with zeros is read on.
+    std::vector<uint8_t> piece(LEFTOVER_BYTES_LOOKED_AT);
+    while (true) {
+        DWORD read = 0;
+        if (!::ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &read, nullptr)) {
+            return false;
+        }
+        if (read == 0 || !judge.Take(piece.data(), read)) {
+            return judge.WrittenByTheProgram();
+        }
+        piece.resize(ZEROS_READ_AT_ONCE);
+    }
 }
 
 // Removes a temporary shot file that nothing writes any more and that the program wrote;
@@ -135,13 +169,14 @@ void RemoveStaleShotFiles(const std::wstring& folder, uint64_t nowTicks) {
     if (place.empty()) {
         return;
     }
+    HiddenAttributeOfFolder hidden(place);
     // Listed in full before anything is removed, so that the enumeration is not disturbed.
     for (const auto& [prefix, leftovers] : TemporaryFiles(place)) {
         // A lock that the listing did not show reserves nothing; its shots go by their age.
         LockLook lock;
         lock.Held = false;
         if (leftovers.LockFile) {
-            lock = LookAtLock(LockFilePath(place, prefix), nowTicks);
+            lock = LookAtLock(LockFilePath(place, prefix), nowTicks, hidden);
         }
         if (lock.Held) {
             continue;

@@ -78,9 +78,10 @@ TRAY_ICON_FILES = {
 }
 
 
-# The sizes the shell asks for a small icon at 100 %, 125 %, 150 % and 200 %. Each is drawn at
-# its size: a 16-pixel picture stretched by the shell comes out with uneven lines.
-TRAY_ICON_SIZES = (16, 20, 24, 32)
+# The sizes the shell asks for a small icon at each scale Windows offers up to 300 % (100 %,
+# 125 %, 150 %, 175 %, 200 %, 225 %, 250 % and 300 %). Each is drawn at its size: a 16-pixel
+# picture stretched by the shell comes out with uneven lines.
+TRAY_ICON_SIZES = (16, 20, 24, 28, 32, 36, 40, 48)
 
 
 def tray_icon_pixels(name, size=16):

@@ -94,8 +94,9 @@ HICON CMainFrame::TrayIconHandle(UINT iconId) {
     }
     if (!*slot) {
         // The shell draws the notification area's icons at the small-icon size of the system
-        // DPI (16 pixels at 100 %, 20, 24, and 32 at 200 %). The icons hold an image drawn at
-        // each of these sizes; loading the one of that size keeps the shell from stretching it.
+        // DPI (16 pixels at 100 %, 20, 24, 28, 32, 36, 40, and 48 at 300 %). The icons hold an
+        // image drawn at each of these sizes; loading the one of that size keeps the shell from
+        // stretching it.
         const int pixels = ::GetSystemMetrics(SM_CXSMICON);
         slot->Reset(
             static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId),

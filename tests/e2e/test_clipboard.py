@@ -13,6 +13,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from harness.screen import Image  # noqa: E402
 from harness.testcase import MireloTestCase  # noqa: E402
 from harness.waits import wait_for  # noqa: E402
+from harness.x_selection import read_selection  # noqa: E402
 from test_dialogs import SettingsDialogUser  # noqa: E402
 from test_tray_menu import (  # noqa: E402
     COPY_TO_CLIPBOARD, clipboard, point_into, wait_for_setting, wait_until_closed)
@@ -45,12 +46,11 @@ class ClipboardUser(SettingsDialogUser):
         owner.wait()
 
     def targets(self):
-        result = self.session.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"])
-        return result.stdout.decode().split() if result.returncode == 0 else []
+        listed = read_selection(self.session, "TARGETS")
+        return listed.decode().split() if listed is not None else []
 
     def clipboard_bytes(self, target):
-        result = self.session.run(["xclip", "-selection", "clipboard", "-t", target, "-o"])
-        return result.stdout if result.returncode == 0 else None
+        return read_selection(self.session, target)
 
     def wait_for_image_on_clipboard(self):
         return wait_for(lambda: "image/png" in self.targets() and self.targets(), 15, 0.2,

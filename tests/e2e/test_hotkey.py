@@ -34,9 +34,10 @@ MAGENTA = (255, 0, 255)
 
 # After a press that is to save nothing, how long to keep watching for a file.
 NOTHING_SAVED_WATCH_SECONDS = 3
-# How long a series is held before keys change, and how long to watch that it stays stopped.
+# How long a series is held before the program is told to end.
 HOLD_SECONDS = 1.0
-STOPPED_WATCH_SECONDS = 1.5
+# The shots a held hotkey has begun before a key changes.
+SERIES_SHOTS = 3
 # The default ContinuousInerval: the least time between two shots of a series.
 DEFAULT_INTERVAL_SECONDS = 0.030
 # Balloons stay about ten seconds.
@@ -441,24 +442,34 @@ class HotKeyTest(HotKeyUser, MireloTestCase):
                 held_from = time.monotonic()
                 self.keyboard.key_down(HOTKEY)
                 try:
-                    time.sleep(scaled(HOLD_SECONDS))
+                    # Held until the series has begun a few shots of its own.
+                    wait_for(lambda: len(observer.begun - set(range(before))) >= SERIES_SHOTS,
+                             30, 0.01, f"{SERIES_SHOTS} shots of the held hotkey")
                     change()
                     held = time.monotonic() - held_from
-                    # Let the files of the shots already taken be written.
-                    time.sleep(scaled(STOPPED_WATCH_SECONDS))
+                    # The shots already taken are written: every number that showed is saved
+                    # and none is on its way.
+                    wait_for(lambda: observer.begun <= set(shot_files(self.folder)) and
+                             not temporary_shots(self.folder), 60, 0.05,
+                             "the series' shots to be written once the keys changed (a series "
+                             "that goes on keeps writing)")
                     stopped = len(shot_files(self.folder))
-                    time.sleep(scaled(STOPPED_WATCH_SECONDS))
-                    after = len(shot_files(self.folder))
+                    # The rest still held, watched until no new shot has shown for as long as a
+                    # failure's notice takes to rise: a series that goes on shows shot after
+                    # shot meanwhile.
+                    try:
+                        observer.stop()
+                    except WaitTimeout:
+                        self.fail(f"the series went on: {len(shot_files(self.folder)) - stopped} "
+                                  "shots after the keys changed, and more coming")
+                    self.assertEqual(len(shot_files(self.folder)), stopped, "the series went on")
                 finally:
                     self.keyboard.key_up(rest)
-                observer.stop()
-                self.assertEqual(after, stopped, "the series went on")
                 # The held key asked for shot after shot, never faster than the interval.
-                self.assertGreaterEqual(stopped - before, 3)
+                self.assertGreaterEqual(stopped - before, SERIES_SHOTS)
                 self.assertLessEqual(stopped - before, held / DEFAULT_INTERVAL_SECONDS + 1)
                 self.assert_series_saved(observer, lambda: shot_files(self.folder))
-                # Give the program a moment to see every key up before the next press.
-                time.sleep(scaled(0.5))
+                # The next press: the key ups came before it, in the order the keys were sent.
                 self.assert_next_press_numbers_on()
         # Every shot of every series was written to its end.
         self.assertTrue(self.mirelo.stop())

@@ -23,7 +23,7 @@ from harness.waits import wait_for  # noqa: E402
 from test_hotkey import HOTKEY, PNG_END, SeriesObserver, is_whole_png  # noqa: E402
 from test_tray_menu import (  # noqa: E402
     SETTINGS, SETTINGS_TITLE, MenuUser, keep_picture, point_into, visible_windows,
-    wait_for_window, window_texts)
+    wait_for_window, window_report, window_texts)
 
 VERSION = "1.0.1.1"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
@@ -52,6 +52,38 @@ STOPPED = "ended 2"
 # A time no build ever gives a file: tells a replaced program file from the one it replaced.
 PLANTED_TIME = 1_000_000_000
 NOISE_HEIGHT = SCREEN_HEIGHT - 40
+DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
+# Below this sum of red, green and blue a pixel is taken for part of a letter.
+LETTER_BRIGHTNESS = 3 * 96
+# Rows that a line's letters may lose at a control's bottom edge before the line reads cut.
+CUT_ROWS = 2
+# The page's line about the Mirelo that an update ends first.
+RUNNING_NOTE = "いま動いている Mirelo は、いったん終了させてから"
+
+
+def last_line_cut(picture, rect):
+    """Whether the text in the rectangle of the picture has its last line cut off by the
+    rectangle's bottom edge: the rows that hold letters make one band a line, and a line cut
+    off is a band that runs into the bottom row shorter than the tallest line."""
+    left, top, right, bottom = rect
+    bands = []
+    start = None
+    for y in range(top, bottom):
+        letters = any(r + g + b < LETTER_BRIGHTNESS for r, g, b in picture.row(y, left, right))
+        if letters and start is None:
+            start = y
+        if not letters and start is not None:
+            bands.append((start, y))
+            start = None
+    if start is None or not bands:
+        return False
+    return bottom - start < max(end - begin for begin, end in bands) - CUT_ROWS
+
+
+def wizard_picture(picture):
+    """The part of a page's picture where the welcome and finish pages show the wizard's
+    picture."""
+    return picture.crop(2, 30, 60, 250).data
 
 
 class InstallTest(MenuUser, MireloTestCase):
@@ -415,29 +447,70 @@ class InstallTest(MenuUser, MireloTestCase):
             for what, pattern in UNNATURAL_JAPANESE:
                 self.assertIsNone(pattern.search(line), f"{page}: {what} in {line!r}")
 
-    def test_pages_install_and_start_mirelo_at_the_finish_and_uninstall_it_again(self):
-        self.mirelo.run_in_desktop(str(self.setup_exe))
-        box = self.wizard_box(SETUP_TITLE)
+    def page_boxes(self, title):
+        """(class, rectangle, its page's client rectangle, text) of every control of the
+        wizard's page, as the test helper reads them (screen coordinates)."""
+        boxes = []
+        for line in window_report(self, "boxes", title):
+            kind, rect, room, label = line.split("\t", 3)
+            boxes.append((kind, tuple(map(int, rect.split())), tuple(map(int, room.split())),
+                          label))
+        return boxes
+
+    def assert_page_whole(self, page, title, picture):
+        """Every control of the page lies whole inside it, and no text of several lines is cut
+        off at the bottom of its control. `picture` is of the whole screen."""
+        for kind, rect, room, label in self.page_boxes(title):
+            left, top, right, bottom = rect
+            self.assertTrue(left >= room[0] and top >= room[1] and right <= room[2] and
+                            bottom <= room[3],
+                            f"{page}: {kind} {label[:20]!r} at {rect} sticks out of its page "
+                            f"{room}")
+            if kind == "Static" and "\\n" in label:
+                self.assertFalse(last_line_cut(picture, rect),
+                                 f"{page}: the text {label[:20]!r}… is cut off at the bottom")
+
+    def go_through_the_pages(self, box, check):
+        """From the welcome page to the installation: each page, once it holds still, gets the
+        checks that every page gets (natural Japanese, its controls whole) and check(name,
+        picture, texts); then its default button is pressed. Returns the pictures by page."""
         pages = {}
         previous = None
         for name in ("welcome", "components", "directory"):
             pages[name] = previous = self.still_page(box, unlike=previous)
-            keep_picture(previous, f"installer_{name}.png")
             texts = window_texts(self, SETUP_TITLE)
             self.assert_natural_japanese(name, texts)
+            self.assert_page_whole(name, SETUP_TITLE, self.screen.screenshot())
+            check(name, previous, texts)
+            self.press_default_button(box)
+        return pages
+
+    def test_pages_install_and_start_mirelo_at_the_finish_and_uninstall_it_again(self):
+        self.mirelo.run_in_desktop(str(self.setup_exe))
+        box = self.wizard_box(SETUP_TITLE)
+
+        def check(name, picture, texts):
+            keep_picture(picture, f"installer_{name}.png")
+            if name == "welcome":
+                # A first install has no Mirelo to end.
+                self.assertFalse(any(RUNNING_NOTE in line for line in texts), texts)
             if name == "components":
                 self.assert_guide_names_the_space_needed(texts)
-            self.press_default_button(box)
+
+        pages = self.go_through_the_pages(box, check)
 
         # The finish page shows the wizard's picture at its left, as the welcome page does.
-        def wizard_picture(picture):
-            return picture.crop(2, 30, 60, 250).data
-
         finish = self.still_page(box, unlike=pages["directory"],
                                  done=lambda p: wizard_picture(p) == wizard_picture(
                                      pages["welcome"]))
         keep_picture(finish, "installer_finish.png")
-        self.assert_natural_japanese("finish", window_texts(self, SETUP_TITLE))
+        texts = window_texts(self, SETUP_TITLE)
+        self.assert_natural_japanese("finish", texts)
+        self.assert_page_whole("finish", SETUP_TITLE, self.screen.screenshot())
+        # What to press, and where the shots go.
+        self.assertTrue(any("Ctrl + Shift + F12 を押すと、画面がユーザーフォルダーの\\n"
+                            "「Mirelo画像」フォルダーに保存されます。" in line for line in texts),
+                        texts)
         self.assert_installed(autostart=True)
         # Its option to start Mirelo is on.
         self.press_default_button(box)
@@ -463,6 +536,35 @@ class InstallTest(MenuUser, MireloTestCase):
         self.assert_natural_japanese("uninstalled", window_texts(self, UNINSTALL_TITLE))
         self.press_default_button(box)
         self.wizard_gone(UNINSTALL_TITLE)
+
+    def test_pages_of_an_update_over_a_running_mirelo_at_150_percent(self):
+        """At 144 DPI every page holds its controls and texts whole (the components page's
+        description box keeps its border); over a running Mirelo the welcome page says that it
+        is ended first, and the finish page names the user's own hotkey and save folder."""
+        self.registry.add(DESKTOP_KEY, "LogPixels", 144)
+        self.addCleanup(self.session.wine, "reg", "delete", DESKTOP_KEY, "/v", "LogPixels", "/f")
+        folder = self.session.profile_folder() + r"\スクリーンショット置き場"
+        for name, value in (("HotKeyName", "Ctrl + Alt + F9"), ("HotKeyModifier", 3),
+                            ("HotKeyVKey", 0x78), ("SaveDirectory", folder),
+                            ("ShowBalloonOnStartup", 0)):
+            self.registry.add_setting(name, value)
+        self.mirelo.start()
+        self.mirelo.run_in_desktop(str(self.setup_exe))
+        box = self.wizard_box(SETUP_TITLE)
+
+        def check(name, picture, texts):
+            if name == "welcome":
+                self.assertTrue(any(RUNNING_NOTE in line for line in texts), texts)
+
+        pages = self.go_through_the_pages(box, check)
+        self.assertTrue(self.mirelo.wait_until_ended(60), "the running Mirelo was not ended")
+        self.still_page(box, unlike=pages["directory"],
+                        done=lambda p: wizard_picture(p) == wizard_picture(pages["welcome"]))
+        texts = window_texts(self, SETUP_TITLE)
+        self.assert_natural_japanese("finish", texts)
+        self.assert_page_whole("finish", SETUP_TITLE, self.screen.screenshot())
+        self.assertTrue(any(f"Ctrl + Alt + F9 を押すと、画面が\\n「{folder}」に保存されます。" in line
+                            for line in texts), texts)
 
     def assert_guide_names_the_space_needed(self, texts):
         """The guide states the disk space that the setup asks for, as the page shows it."""

@@ -24,6 +24,7 @@ from harness.registry import SETTINGS_KEY  # noqa: E402
 from harness.session import SCREEN_HEIGHT, SCREEN_WIDTH  # noqa: E402
 from harness.testcase import MireloTestCase  # noqa: E402
 from harness.waits import WaitTimeout, scaled, wait_for  # noqa: E402
+from harness.x_selection import read_selection  # noqa: E402
 
 W, H = SCREEN_WIDTH, SCREEN_HEIGHT
 
@@ -132,19 +133,25 @@ def wait_for_window(session, title, timeout=10):
     return wait_for(found, timeout, 0.2, f"the window {title!r}")
 
 
-def window_texts(test, title):
-    """What the controls of the visible window with this title show, as the test helper reads
-    them: one line per control, its text and, for check boxes and radio buttons, a tab and
-    "checked" or "unchecked". Line breaks inside a text read as \\n."""
-    report = test.helper("texts", title)
+def window_report(test, mode, title):
+    """The lines that the test helper's `mode` (texts, boxes) reports of the controls of the
+    visible window with this title."""
+    report = test.helper(mode, title)
 
     def complete():
         text = report()
         return text if text == "none" or text.split("\n")[-1] == "end" else None
 
-    text = wait_for(complete, 60, 0.3, f"the texts of {title!r}")
+    text = wait_for(complete, 60, 0.3, f"the {mode} of {title!r}")
     test.assertNotEqual(text, "none", f"no window {title!r}")
     return text.split("\n")[:-1]
+
+
+def window_texts(test, title):
+    """What the controls of the visible window with this title show, as the test helper reads
+    them: one line per control, its text and, for check boxes and radio buttons, a tab and
+    "checked" or "unchecked". Line breaks inside a text read as \\n."""
+    return window_report(test, "texts", title)
 
 
 def wait_until_closed(session, wid, timeout=10):
@@ -153,8 +160,8 @@ def wait_until_closed(session, wid, timeout=10):
 
 
 def clipboard(session):
-    result = session.run(["xclip", "-o", "-selection", "clipboard"])
-    return result.stdout.decode() if result.returncode == 0 else None
+    text = read_selection(session)
+    return text.decode() if text is not None else None
 
 
 CLIPBOARD_SENTINEL = "\u2400 nothing copied \u2400"

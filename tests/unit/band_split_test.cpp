@@ -25,7 +25,11 @@ TEST(BandSplit, UnitsCutIntoEvenBandsInOrder) {
         {5, 0, {0}},
         {5, -2, {0}},
         {0, 4, {}},
-        {2147483647, 2, {0, 1073741823}},  // the count times an index passes 2^31
+        // The total times a band's index passes 2^31: a band's first unit and its end are cut
+        // in 64 bits.
+        {2147483647, 2, {0, 1073741823}},
+        {2147483647, 3, {0, 715827882, 1431655764}},
+        {1500000000, 4, {0, 375000000, 750000000, 1125000000}},
     };
     for (const Case& c : cases) {
         const std::vector<BandSpan> spans = SplitIntoBands(c.total, c.bands);

@@ -1,8 +1,10 @@
-// The clean-up of a save folder removes a temporary file only when its first bytes show that
-// the program's writer made it; these tests hold the judgement and the writers to each other.
+// The clean-up of a save folder removes a temporary file only when its content shows that the
+// program's writer can have left it; these tests hold the judgement and the writers to each
+// other.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,13 +40,20 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
 
 }  // namespace
 
-TEST(LeftoverContent, OnlyAnEmptyFileOrTheFormatsSignatureIsTheProgramsOwn) {
+TEST(LeftoverContent, AnEmptyFileTheFormatsSignatureOrZerosAloneAreTheProgramsOwn) {
     const std::vector<uint8_t> png = Bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
     const std::vector<uint8_t> jpeg = Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F'});
+    std::vector<uint8_t> pngThenZeros = png;
+    pngThenZeros.resize(4096);
+    const std::vector<uint8_t> zeros(100000, 0);
+    std::vector<uint8_t> zerosThenData = zeros;
+    zerosThenData.back() = 1;
+    std::vector<uint8_t> zerosThenPng(64, 0);
+    zerosThenPng.insert(zerosThenPng.end(), png.begin(), png.end());
     struct Case {
         const char* what;
         int32_t format;
-        std::vector<uint8_t> first;
+        std::vector<uint8_t> bytes;  // the whole file
         bool own;
     };
     const Case cases[] = {
@@ -54,18 +63,42 @@ TEST(LeftoverContent, OnlyAnEmptyFileOrTheFormatsSignatureIsTheProgramsOwn) {
         {"JPEG start", FORMAT_JPEG, jpeg, true},
         {"PNG cut in its signature", FORMAT_PNG, Bytes({0x89, 'P', 'N'}), true},
         {"JPEG cut in its marker", FORMAT_JPEG, Bytes({0xFF}), true},
+        // A power loss that kept the file's length and lost its writes, wholly or in part.
+        {"PNG, its writes after the first lost", FORMAT_PNG, pngThenZeros, true},
+        {"PNG, every write lost", FORMAT_PNG, zeros, true},
+        {"JPEG, every write lost", FORMAT_JPEG, zeros, true},
+        {"one zero byte", FORMAT_PNG, Bytes({0}), true},
+        {"zeros, then a byte that is not", FORMAT_PNG, zerosThenData, false},
+        {"zeros, then a signature", FORMAT_PNG, zerosThenPng, false},
         {"text under a PNG name", FORMAT_PNG, Bytes({'h', 'e', 'l', 'l', 'o', '\n'}), false},
         {"text under a JPEG name", FORMAT_JPEG, Bytes({'h', 'e', 'l', 'l', 'o', '\n'}), false},
         {"PNG under a JPEG name", FORMAT_JPEG, png, false},
         {"JPEG under a PNG name", FORMAT_PNG, jpeg, false},
         {"PNG with a wrong last byte", FORMAT_PNG,
          Bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\r'}), false},
-        {"one zero byte", FORMAT_PNG, Bytes({0}), false},
         {"no format", -1, {}, false},
+        {"no format, zeros", -1, Bytes({0, 0}), false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LooksWrittenByTheProgram(c.format, c.first.data(), c.first.size()), c.own)
+        EXPECT_EQ(LooksWrittenByTheProgram(c.format, c.bytes.data(), c.bytes.size()), c.own)
             << c.what;
+        // Read in pieces as the clean-up reads a file, the judgement is the same, and it asks
+        // for no more once it is made.
+        for (const size_t piece : {size_t{1}, size_t{3}, LEFTOVER_BYTES_LOOKED_AT, size_t{4096}}) {
+            LeftoverJudge judge(c.format);
+            size_t at = 0;
+            bool more = true;
+            while (more && at < c.bytes.size()) {
+                const size_t size = std::min(piece, c.bytes.size() - at);
+                more = judge.Take(c.bytes.data() + at, size);
+                at += size;
+            }
+            EXPECT_EQ(judge.WrittenByTheProgram(), c.own) << c.what << " in pieces of " << piece;
+            if (c.bytes.size() > 2 * LEFTOVER_BYTES_LOOKED_AT && c.bytes.front() != 0) {
+                EXPECT_LT(at, LEFTOVER_BYTES_LOOKED_AT + piece)
+                    << c.what << ": read on past its signature";
+            }
+        }
     }
 }
 

@@ -49,6 +49,21 @@ TEST(NormalPath, ReadsEachNameAsThePlatformReadsAPlainPath) {
         // The long-path form is taken character for character.
         {L"\\\\?\\C:\\dots...", L"\\\\?\\C:\\dots..."},
         {L"\\\\?\\UNC\\server\\share\\a.", L"\\\\?\\UNC\\server\\share\\a."},
+        {L"\\\\?\\C:\\a\\", L"\\\\?\\C:\\a\\"},
+        {L"\\\\?\\C:\\", L"\\\\?\\C:\\"},
+        {L"\\\\?\\UNC\\server\\share", L"\\\\?\\UNC\\server\\share"},
+        {L"\\\\?\\C:\\a\\CON", L"\\\\?\\C:\\a\\CON"},
+        // Where it is taken so, a name that no folder can have is refused as a whole, before
+        // the folders above it would be made.
+        {L"\\\\?\\C:\\a\\b\\q/x", std::nullopt},
+        {L"\\\\?\\C:\\a\\b:c", std::nullopt},
+        {L"\\\\?\\C:\\a\\b?\\c", std::nullopt},
+        {L"\\\\?\\C:\\a\\b\x0001", std::nullopt},
+        {L"\\\\?\\C:\\a\\..\\b", std::nullopt},
+        {L"\\\\?\\C:\\a\\.", std::nullopt},
+        {L"\\\\?\\C:\\a\\\\b", std::nullopt},
+        {L"\\\\?\\C:\\a\\\\", std::nullopt},
+        {L"\\\\?\\UNC\\server\\share\\a/b", std::nullopt},
         // Names that vanish: the files would go one folder up.
         {L"C:\\a\\...", std::nullopt},
         {L"C:\\a\\   ", std::nullopt},

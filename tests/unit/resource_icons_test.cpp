@@ -290,7 +290,15 @@ TEST(ProgramIcon, EverySizeShowsTheNormalCameraOnTheWholeSquare) {
     }
 }
 
-constexpr int TRAY_ICON_SIZES[] = {16, 20, 24, 32};
+// The small-icon sizes of the scales Windows offers up to 300 %: 100 %, 125 %, 150 %, 175 %,
+// 200 %, 225 %, 250 % and 300 %.
+constexpr int TRAY_ICON_SIZES[] = {16, 20, 24, 28, 32, 36, 40, 48};
+
+// The grey border at each of those sizes: one pixel, and two from 48 on, where the program's
+// icon has two; thinner than the size / 16 pixels of a 16-pixel picture stretched to it.
+int TrayBorder(int size) {
+    return size >= 48 ? 2 : 1;
+}
 
 bool IsLight(const Rgb& c) {
     return c.r >= 192 && c.g >= 192 && c.b >= 192;
@@ -317,9 +325,9 @@ TEST(ProgramIcon, AtSixteenPixelsIsTheNormalTrayIcon) {
     EXPECT_EQ(program[0].Image.Pixels, tray[0].Image.Pixels);
 }
 
-// The sizes of a small icon at 100 %, 125 %, 150 % and 200 %, each drawn at its size: a
-// one-pixel border all round, which a picture stretched from 16 pixels does not keep (some of
-// its rows and columns come out doubled).
+// The sizes of a small icon at every scale up to 300 %, each drawn at its size: a border of
+// even width all round, which a picture stretched from 16 pixels does not keep (some of its
+// rows and columns come out doubled).
 TEST(TrayIcons, EachHoldsTheSmallIconSizesOfEveryScaleInTwentyFourBitsOnTheWholeSquare) {
     const struct {
         const char* file;
@@ -341,8 +349,8 @@ TEST(TrayIcons, EachHoldsTheSmallIconSizesOfEveryScaleInTwentyFourBitsOnTheWhole
             EXPECT_EQ(image.Bits, 24);
             EXPECT_EQ(image.StatedBits, 24);
             EXPECT_TRUE(image.Image.Opaque);
-            EXPECT_EQ(BorderWidth(image.Image), 1);
-            ExpectSquareWhole(image.Image, 1, icon.cyanAllRound);
+            EXPECT_EQ(BorderWidth(image.Image), TrayBorder(size));
+            ExpectSquareWhole(image.Image, TrayBorder(size), icon.cyanAllRound);
         }
     }
 }

@@ -29,6 +29,7 @@
 
 extern "C" decltype(&::GetProcAddress) __imp_GetProcAddress;
 extern "C" decltype(&::EnumDisplayMonitors) __imp_EnumDisplayMonitors;
+extern "C" decltype(&::CreateFontIndirectW) __imp_CreateFontIndirectW;
 
 namespace {
 
@@ -67,8 +68,22 @@ HANDLE WINAPI RefusingSetContext(HANDLE context) {
     return realSetContext(context);
 }
 
+// The effective DPI that GetDpiForMonitor answers for every monitor; 0 leaves it to the system.
+// Wine gives every monitor the system DPI; Windows gives a laptop panel at 150 % beside a
+// monitor at 100 % two.
+int pretendedMonitorDpi = 0;
+
+HRESULT WINAPI PretendedDpiForMonitor(HMONITOR, int, UINT* dpiX, UINT* dpiY) {
+    *dpiX = static_cast<UINT>(pretendedMonitorDpi);
+    *dpiY = static_cast<UINT>(pretendedMonitorDpi);
+    return S_OK;
+}
+
 FARPROC WINAPI PretendingGetProcAddress(HMODULE module, LPCSTR name) {
     const FARPROC found = realGetProcAddress(module, name);
+    if (IsName(name, "GetDpiForMonitor") && pretendedMonitorDpi != 0 && found != nullptr) {
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&PretendedDpiForMonitor));
+    }
     if (!IsName(name, SET_CONTEXT) || pretended == System::AsItIs) {
         return found;
     }
@@ -134,6 +149,7 @@ class DpiAwarenessTest : public ::testing::Test {
   protected:
     void SetUp() override {
         pretended = System::AsItIs;
+        pretendedMonitorDpi = 0;
         asked.clear();
         enumerations.store(0);
         lastEnumerationAwareness.store(-2);
@@ -144,6 +160,7 @@ class DpiAwarenessTest : public ::testing::Test {
     }
     void TearDown() override {
         pretended = System::AsItIs;
+        pretendedMonitorDpi = 0;
         EXPECT_EQ(fw::ThreadDpiAwareness(), fw::DpiAwareness::SystemAware)
             << "the thread's context came back";
         RestoreContext(threadsOwn);
@@ -371,6 +388,89 @@ TEST_F(DpiAwarenessTest, TheOverlayCoversTheWholeDesktopAgainWhenItsDpiChanges) 
     EXPECT_EQ(placed.right - placed.left, ::GetSystemMetrics(SM_CXVIRTUALSCREEN));
     EXPECT_EQ(placed.bottom - placed.top, ::GetSystemMetrics(SM_CYVIRTUALSCREEN));
     ::DestroyWindow(window);
+}
+
+// The heights of the fonts the overlay makes on this thread, its guide text's and its size
+// readout's, while the object lives.
+class OverlayFonts {
+  public:
+    OverlayFonts() { instance_ = this; }
+    OverlayFonts(const OverlayFonts&) = delete;
+    OverlayFonts& operator=(const OverlayFonts&) = delete;
+    ~OverlayFonts() { instance_ = nullptr; }
+
+    void Clear() { heights_.clear(); }
+    // The character heights (the LOGFONT heights are negative) of the two fonts made last:
+    // the guide text's is the larger.
+    std::pair<int, int> GuideAndReadout() const {
+        if (heights_.size() < 2) {
+            return {0, 0};
+        }
+        const int a = -heights_[heights_.size() - 2];
+        const int b = -heights_.back();
+        return {std::max(a, b), std::min(a, b)};
+    }
+    size_t Count() const { return heights_.size(); }
+
+  private:
+    static HFONT WINAPI Create(const LOGFONTW* font) {
+        if (::GetCurrentThreadId() == instance_->thread_ &&
+            std::wcscmp(font->lfFaceName, L"メイリオ") == 0) {
+            instance_->heights_.push_back(font->lfHeight);
+        }
+        return instance_->hook_.Original()(font);
+    }
+    static inline OverlayFonts* instance_ = nullptr;
+    const DWORD thread_ = ::GetCurrentThreadId();
+    std::vector<LONG> heights_;
+    ImportHook<decltype(&::CreateFontIndirectW)> hook_{__imp_CreateFontIndirectW, &Create};
+};
+
+// Where the monitor's DPI is not the system DPI (a laptop panel at 150 % beside a monitor at
+// 100 %), the size readout takes the DPI that the guide text takes, the monitor's, and follows
+// it when it changes, so that both read alike.
+TEST_F(DpiAwarenessTest, TheOverlaysSizeReadoutTakesTheMonitorsDpiAsItsGuideTextDoes) {
+    Owner owner;
+    ASSERT_TRUE(owner.Create());
+    int systemDpi = 0;
+    {
+        HDC screen = ::GetDC(nullptr);
+        systemDpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+        ::ReleaseDC(nullptr, screen);
+    }
+    ASSERT_GT(systemDpi, 0);
+    OverlayFonts fonts;
+    std::pair<int, int> atSystemDpi;
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "the monitor at " << scale << " times the system DPI");
+        pretendedMonitorDpi = scale == 1 ? 0 : scale * systemDpi;
+        fonts.Clear();
+        auto* overlay = new CDesktopCoverWnd(
+            owner.Handle(), std::make_shared<RegionChoiceSlot>(COVER_MODE_SHOOT), Rect{});
+        ASSERT_TRUE(overlay->Open());
+        HWND window = ::FindWindowW(COVER_CLASS, nullptr);
+        ASSERT_NE(window, nullptr);
+        const std::pair<int, int> made = fonts.GuideAndReadout();
+        ASSERT_GT(made.second, 0) << "no readout font";
+        if (scale == 1) {
+            atSystemDpi = made;
+        } else {
+            // MulDiv rounds each, so twice the size is within a pixel of twice the height.
+            EXPECT_NEAR(made.first, 2 * atSystemDpi.first, 1) << "the guide text";
+            EXPECT_NEAR(made.second, 2 * atSystemDpi.second, 1) << "the size readout";
+
+            // Moved onto a monitor at three times the system DPI.
+            pretendedMonitorDpi = 3 * systemDpi;
+            fonts.Clear();
+            RECT suggested{0, 0, 300, 200};
+            ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(3 * systemDpi, 3 * systemDpi),
+                           reinterpret_cast<LPARAM>(&suggested));
+            const std::pair<int, int> moved = fonts.GuideAndReadout();
+            EXPECT_NEAR(moved.first, 3 * atSystemDpi.first, 2) << "the guide text, moved";
+            EXPECT_NEAR(moved.second, 3 * atSystemDpi.second, 2) << "the size readout, moved";
+        }
+        ::DestroyWindow(window);
+    }
 }
 
 }  // namespace

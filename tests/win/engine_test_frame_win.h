@@ -61,6 +61,8 @@ class TestFrame : public CMainFrame {
 // What a producer (the capture worker, the region overlay's result) puts into an encoder job.
 struct JobOrder {
     std::wstring Path;
+    // The hold on the prefix the path was named under, which the job keeps to its end.
+    PrefixHold Prefix{};
     ImagePtr Image{};
     int32_t Format = FORMAT_PNG;
     // All zero: the moment of the hand-over.
@@ -80,6 +82,7 @@ inline void HandJob(ShotEngine& engine, JobOrder order, DWORD waitMs = 0) {
     }
     job->Format = order.Format;
     job->Path = std::move(order.Path);
+    job->PrefixLock = std::move(order.Prefix);
     job->Image = std::move(order.Image);
     job->Ticket = std::move(order.Ticket);
     StartEncodeJob(job);

@@ -155,7 +155,8 @@ constexpr IconCase TRAY_ICONS[] = {
 }  // namespace
 
 TEST(TrayIconResources, EachHoldsTheSmallIconSizesOfEveryScaleWithTwentyFourBitColour) {
-    constexpr int SIZES[] = {16, 20, 24, 32};
+    // The small-icon sizes at 100 %, 125 %, 150 %, 175 %, 200 %, 225 %, 250 % and 300 %.
+    constexpr int SIZES[] = {16, 20, 24, 28, 32, 36, 40, 48};
     for (const IconCase& icon : TRAY_ICONS) {
         SCOPED_TRACE(icon.name);
         std::vector<GroupEntry> entries = GroupEntries(icon.id);

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "capture/capture_worker_win.h"
@@ -21,6 +23,8 @@
 #include "tests/win/import_hook_win.h"
 #include "tests/win/test_app_win.h"
 #include "tray/messages.h"
+
+extern "C" decltype(&::CreateFileW) __imp_CreateFileW;
 
 namespace {
 
@@ -623,6 +627,45 @@ TEST_F(SaveFolderTest, AFolderLongerThanMaxPathIsMadeUnderItsWholeNameAndServesE
     EXPECT_TRUE(Notices().empty());
 }
 
+// The long-path form is handed to the file system character for character, so a name in it
+// that no folder can have is refused before the folders above it are made.
+TEST_F(SaveFolderTest, ALongFormFolderThatCannotBeMadeAsWrittenLeavesNothingBehind) {
+    const std::wstring longForm = L"\\\\?\\" + scratch.Path();
+    struct Case {
+        std::wstring afterScratch;
+        bool made;
+    };
+    const Case cases[] = {
+        {L"\\a\\b\\q/x", false},  // a slash is no separator there, and no name holds it
+        {L"\\a\\b\\q:x", false},  // a colon would name a stream of b
+        {L"\\a\\b\\q*", false},
+        {L"\\a\\b\\q\x0007", false},
+        {L"\\a\\b\\..\\x", false},  // "." and ".." are taken as names, which no folder has
+        {L"\\a\\.\\x", false},
+        {L"\\a\\\\b\\x", false},  // nor the empty name between two backslashes
+        {L"\\a\\b\\x", true},
+        {L"\\a\\b\\dots...", true},  // the form keeps trailing dots as they are
+    };
+    for (const Case& c : cases) {
+        const std::wstring folder = longForm + c.afterScratch;
+        UseFolder(folder);
+        if (c.made) {
+            ASSERT_TRUE(frame->PrepareSaveFolder()) << c.afterScratch;
+            EXPECT_TRUE(Notices().empty()) << c.afterScratch;
+            EXPECT_EQ(NamesIn(folder), std::vector<std::wstring>{frame->FilePrefix + L".tmp"})
+                << c.afterScratch;
+        } else {
+            EXPECT_FALSE(frame->PrepareSaveFolder()) << c.afterScratch;
+            EXPECT_EQ(Notices(), std::vector<WPARAM>{NOTICE_SAVE_FAILED}) << c.afterScratch;
+            EXPECT_TRUE(NamesIn(scratch.Path()).empty()) << c.afterScratch;
+        }
+        frame.reset();  // its lock goes before the folders do
+        RemoveTree(longForm + L"\\a");
+        frame = std::make_unique<TestFrame>();
+        ASSERT_TRUE(frame->CreateWindowOnly());
+    }
+}
+
 TEST_F(SaveFolderTest, AFolderTooLongForTheProgramsNamesIsRefusedBeforeAnythingIsMade) {
     std::wstring folder = scratch.Path();
     while (folder.size() < 32767 - 30) {
@@ -644,6 +687,8 @@ using namespace std::string_literals;
 const std::string PNG_START = "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR"s;
 const std::string JPEG_START = "\xFF\xD8\xFF\xE0\0\x10JFIF"s;
 const std::string TEXT = "another program's notes\r\n"s;
+// More than one read of the clean-up takes.
+const std::string ZEROS(200000, '\0');
 
 std::string BytesOf(const std::wstring& path) {
     std::string bytes;
@@ -691,6 +736,13 @@ TEST_F(SaveFolderTest, TheCleanUpRemovesOnlyFilesWhoseContentTheProgramWrote) {
         {"JPEG shot, signed", PrefixFor(3000) + L"00000001.jpg.tmp", JPEG_START, hidden, true},
         {"JPEG shot, text", PrefixFor(3001) + L"00000001.jpg.tmp", TEXT, hidden, false},
         {"JPEG shot, PNG inside", PrefixFor(3002) + L"00000001.jpg.tmp", PNG_START, hidden, false},
+        // A power loss can keep a file's length and lose what was written into it.
+        {"PNG shot, zeros", PrefixFor(3100) + L"00000001.png.tmp", ZEROS, hidden, true},
+        {"JPEG shot, zeros", PrefixFor(3101) + L"00000001.jpg.tmp", ZEROS, hidden, true},
+        {"PNG shot, signed, then zeros", PrefixFor(3102) + L"00000001.png.tmp", PNG_START + ZEROS,
+         hidden, true},
+        {"PNG shot, zeros, then text", PrefixFor(3103) + L"00000001.png.tmp", ZEROS + TEXT, hidden,
+         false},
         {"lock, empty and hidden", PrefixFor(2000) + L".tmp", "", hidden, true},
         {"lock, text", PrefixFor(2001) + L".tmp", TEXT, hidden, false},
         {"lock, empty, not hidden", PrefixFor(2002) + L".tmp", "", 0, false},
@@ -717,6 +769,100 @@ TEST_F(SaveFolderTest, TheCleanUpRemovesOnlyFilesWhoseContentTheProgramWrote) {
     // Read-only files are made writable again, or the scratch folder could not go.
     for (const Case& c : cases) {
         ::SetFileAttributesW((scratch / c.name).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
+namespace {
+
+// A folder on a share that does not store the hidden attribute: every file made in it loses
+// the attribute, the program's lock files among them.
+class FolderWithoutHiddenAttribute {
+  public:
+    explicit FolderWithoutHiddenAttribute(std::wstring folder) : folder_(std::move(folder)) {
+        instance_ = this;
+    }
+    FolderWithoutHiddenAttribute(const FolderWithoutHiddenAttribute&) = delete;
+    FolderWithoutHiddenAttribute& operator=(const FolderWithoutHiddenAttribute&) = delete;
+    ~FolderWithoutHiddenAttribute() { instance_ = nullptr; }
+
+  private:
+    static HANDLE WINAPI Create(LPCWSTR path, DWORD access, DWORD share,
+                                LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                HANDLE model) {
+        if (std::wstring_view(path).find(instance_->folder_) != std::wstring_view::npos) {
+            flags &= ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN);
+        }
+        return instance_->hook_.Original()(path, access, share, security, disposition, flags,
+                                           model);
+    }
+    static inline FolderWithoutHiddenAttribute* instance_ = nullptr;
+    const std::wstring folder_;
+    ImportHook<decltype(&::CreateFileW)> hook_{__imp_CreateFileW, &Create};
+};
+
+}  // namespace
+
+// Where the hidden attribute cannot be kept, the program's own lock files lack it: a lock that
+// a crash left there goes with its shot, as a hidden one does elsewhere, and the probe that
+// finds this out leaves nothing behind. Where the attribute is kept, a lock without it is
+// another program's file and keeps its prefix's shot.
+TEST_F(SaveFolderTest, LocksWithoutTheHiddenAttributeAreTheProgramsOwnOnlyWhereItCannotBeKept) {
+    const std::wstring keeps = scratch / L"keeps";
+    const std::wstring drops = scratch / L"drops";
+    ASSERT_TRUE(::CreateDirectoryW(keeps.c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(drops.c_str(), nullptr));
+    FolderWithoutHiddenAttribute share(drops);
+    // This program holds its prefix in the share: its lock there has lost the attribute too.
+    UseFolder(drops);
+    ASSERT_TRUE(frame->PrepareSaveFolder());
+    const std::wstring held = JoinPath(drops, frame->FilePrefix + L".tmp");
+    const DWORD heldAttributes = ::GetFileAttributesW(held.c_str());
+    ASSERT_NE(heldAttributes, INVALID_FILE_ATTRIBUTES);
+    ASSERT_EQ(heldAttributes & FILE_ATTRIBUTE_HIDDEN, 0u) << "the share keeps the attribute";
+
+    struct Case {
+        const char* what;
+        std::wstring lock;
+        std::string bytes;
+        DWORD attributes;
+        bool goesWhereDropped;
+    };
+    const Case cases[] = {
+        {"left by a crash", PrefixFor(2100) + L".tmp", "", 0, true},
+        {"text", PrefixFor(2101) + L".tmp", TEXT, 0, false},
+        {"read-only", PrefixFor(2102) + L".tmp", "", FILE_ATTRIBUTE_READONLY, false},
+    };
+    for (const std::wstring& folder : {keeps, drops}) {
+        for (const Case& c : cases) {
+            ASSERT_TRUE(MakeFileHolding(JoinPath(folder, c.lock), c.bytes, c.attributes));
+            ASSERT_TRUE(MakeFileHolding(
+                JoinPath(folder, c.lock.substr(0, c.lock.size() - 4) + L"00000000.png.tmp"),
+                PNG_START, FILE_ATTRIBUTE_HIDDEN));
+        }
+    }
+    const std::vector<std::wstring> before = NamesIn(drops);
+
+    for (const std::wstring& folder : {keeps, drops}) {
+        RemoveStaleShotFiles(folder, NowTicks() + AN_HOUR_TICKS);
+    }
+    for (const std::wstring& folder : {keeps, drops}) {
+        for (const Case& c : cases) {
+            const bool goes = folder == drops && c.goesWhereDropped;
+            const std::wstring shot = c.lock.substr(0, c.lock.size() - 4) + L"00000000.png.tmp";
+            EXPECT_EQ(PathExists(JoinPath(folder, c.lock)), !goes) << c.what;
+            EXPECT_EQ(PathExists(JoinPath(folder, shot)), !goes) << c.what << ", its shot";
+        }
+    }
+    EXPECT_TRUE(PathExists(held)) << "the held lock went";
+    std::vector<std::wstring> left;
+    for (const std::wstring& name : before) {
+        if (name.find(PrefixFor(2100)) != 0) {
+            left.push_back(name);
+        }
+    }
+    EXPECT_EQ(NamesIn(drops), left) << "the probe left something behind";
+    for (const std::wstring& folder : {keeps, drops}) {
+        ::SetFileAttributesW(JoinPath(folder, cases[2].lock).c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 

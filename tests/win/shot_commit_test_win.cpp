@@ -1,8 +1,10 @@
 // How an encoder job's finished file reaches its shot name, in a real folder: renamed through
 // its own handle, which nobody else can use to hold or delete it meanwhile; a rename that is
 // refused tried again for a while, and where renaming an open file is not supported, made by
-// name, the closed file kept from another instance's clean-up by its fresh times alone; a
-// foreign file under the temporary name left alone; a save folder longer than MAX_PATH.
+// name, the closed file kept from another instance's clean-up by the hold on its prefix that
+// the job keeps to its end; a foreign file under the temporary name left alone; a save folder
+// longer than MAX_PATH. Every job is handed on as the capture worker hands it, with a hold on
+// the prefix it was named under.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/bmdc_win.h"
@@ -269,6 +272,8 @@ class ShotCommitTest : public EngineTest {
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(EngineTest::SetUp());
+        // Every job is named under a prefix that the frame holds.
+        ASSERT_TRUE(frame->PrepareSaveFolder());
         // What a shot of the image is when nothing stands in its way.
         Hand(scratch / L"reference.png");
         ASSERT_EQ(Reports(), std::vector<UINT>{WM_SHOT_SAVED});
@@ -281,13 +286,19 @@ class ShotCommitTest : public EngineTest {
         EngineTest::TearDown();
     }
 
-    // A PNG job as the capture worker hands it on, with its unit of the semaphore.
-    void Hand(const std::wstring& path) {
-        HandJob(*frame, {.Path = path,
+    // A PNG job as the capture worker hands it on: with its unit of the semaphore, and the hold
+    // on the prefix its shot was named under, which keeps the prefix's lock file until the job
+    // is done.
+    void Hand(ShotName shot) {
+        ASSERT_TRUE(shot.Prefix) << "a shot named under no prefix";
+        HandJob(*frame, {.Path = shot.Path,
+                         .Prefix = std::move(shot.Prefix),
                          .Image = StripedImage(),
                          .Format = FORMAT_PNG,
                          .CaptureTime = CaptureTime()});
     }
+    // A job for a file of a name of the test's own, under the prefix the frame holds now.
+    void Hand(const std::wstring& path) { Hand(ShotName{path, frame->LockFile}); }
 
     // What the jobs posted, once every one has ended; the only notice they give is the failed
     // save.
@@ -489,7 +500,7 @@ TEST_F(ShotCommitTest, AnotherInstancesCleanUpDuringACommitCannotDeleteTheShot) 
     struct Case {
         const char* name;
         // Where an open file cannot be renamed, the finished file is closed and then renamed by
-        // its name: for that moment nothing but its recent times keeps it from a clean-up.
+        // its name: for that moment no handle of it keeps it from a clean-up.
         bool closedBeforeItsRename;
     };
     const Case cases[] = {
@@ -503,7 +514,9 @@ TEST_F(ShotCommitTest, AnotherInstancesCleanUpDuringACommitCannotDeleteTheShot) 
         ASSERT_TRUE(frame->PrepareSaveFolder());
         const std::optional<uint64_t> seconds = PrefixSeconds(frame->FilePrefix);
         ASSERT_TRUE(seconds.has_value());
-        const std::wstring shot = frame->NextShotName(FORMAT_PNG).Path;
+        const std::wstring lock = JoinPath(folder, frame->FilePrefix + L".tmp");
+        ShotName name = frame->NextShotName(FORMAT_PNG);
+        const std::wstring shot = name.Path;
         const std::wstring temporary = shot + L".tmp";
         {
             std::optional<FileTimeGate> beforeStamp;
@@ -515,16 +528,17 @@ TEST_F(ShotCommitTest, AnotherInstancesCleanUpDuringACommitCannotDeleteTheShot) 
             } else {
                 beforeStamp.emplace();
             }
-            Hand(shot);
+            Hand(std::move(name));
             ASSERT_TRUE(WaitFor([&] {
                 return (beforeStamp ? beforeStamp->Waiting() : beforeRename->Waiting()) == 1;
             }));
 
-            // The program itself moves on to another folder, which lets its lock in this one go
-            // while the job still finishes; then another instance comes to this folder, from a
-            // later second, so that it cannot take the same prefix.
+            // The program itself moves on to another folder while the job still finishes: the
+            // job's hold keeps the prefix's lock file in this one. Then another instance comes to
+            // this folder, from a later second, so that it cannot take the same prefix.
             UseFolder(scratch / L"elsewhere");
             ASSERT_TRUE(frame->PrepareSaveFolder());
+            EXPECT_TRUE(PathExists(lock)) << "the lock went before the job was done";
             ASSERT_TRUE(WaitFor([&] { return NowUnixSeconds() > *seconds; }));
             UseFolder(folder);
             auto other = std::make_unique<TestFrame>();
@@ -532,16 +546,14 @@ TEST_F(ShotCommitTest, AnotherInstancesCleanUpDuringACommitCannotDeleteTheShot) 
             ASSERT_TRUE(other->PrepareSaveFolder());
             EXPECT_NE(other->FilePrefix, frame->FilePrefix);
             EXPECT_TRUE(PathExists(temporary)) << "deleted by the other's preparation";
-            // The program's own way back to this folder, and one more clean-up now.
+            // The program's own way back to this folder, and more clean-ups: now, and an hour
+            // later, when the file's age no longer keeps it but its held prefix does.
             ASSERT_TRUE(frame->PrepareSaveFolder());
             EXPECT_TRUE(PathExists(temporary)) << "deleted by the program's own return";
             RemoveStaleShotFiles(folder, NowTicks());
             EXPECT_TRUE(PathExists(temporary)) << "deleted by a clean-up";
-            if (!c.closedBeforeItsRename) {
-                // An open file is kept by its handle, even when its age no longer keeps it.
-                RemoveStaleShotFiles(folder, NowTicks() + AN_HOUR_TICKS);
-                EXPECT_TRUE(PathExists(temporary)) << "deleted by a clean-up an hour later";
-            }
+            RemoveStaleShotFiles(folder, NowTicks() + AN_HOUR_TICKS);
+            EXPECT_TRUE(PathExists(temporary)) << "deleted by a clean-up an hour later";
             other.reset();
             // The job ends before its calls lose their hooks.
             beforeStamp ? beforeStamp->Open() : beforeRename->Open();
@@ -549,6 +561,9 @@ TEST_F(ShotCommitTest, AnotherInstancesCleanUpDuringACommitCannotDeleteTheShot) 
         }
         EXPECT_TRUE(ReadAll(shot) == reference);
         EXPECT_FALSE(PathExists(temporary));
+        // The hold went with the job, and the lock with it: the frame names shots under its new
+        // prefix here.
+        EXPECT_FALSE(PathExists(lock)) << "the lock outlived its last shot";
     }
 }
 

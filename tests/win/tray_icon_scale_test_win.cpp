@@ -31,7 +31,8 @@ constexpr DWORD CHILD_TIMEOUT_MS = 120000;
 constexpr struct {
     int dpi;
     int pixels;
-} SCALES[] = {{96, 16}, {120, 20}, {144, 24}, {192, 32}};
+} SCALES[] = {{96, 16},  {120, 20}, {144, 24}, {168, 28},
+              {192, 32}, {216, 36}, {240, 40}, {288, 48}};
 
 // LogPixels of the current user, put back as it was when the test ends.
 class LogPixelsValue {

@@ -28,6 +28,8 @@ The modules, each imported by the tests that use it (`from harness import progra
     program    mirelo.exe started in the virtual desktop and ended again
     keys       the keyboard and the pointer (xdotool)
     screen     pictures of the screen, their pixels, the tray icon in them (ImageMagick)
+    x_selection  the X clipboard read with xclip, each read bounded and, when its owner does
+               not answer, failing with the process that owns it and what its threads do
     testcase   `MireloTestCase`, the base class of the tests
 
 One `session.Session` per test run (`session.current()`): an Xvfb on a free display (Xvfb

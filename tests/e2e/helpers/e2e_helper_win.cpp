@@ -40,6 +40,11 @@
 //       (trailing blanks of titles ignored), in UTF-8, one window a line with its line breaks
 //       written as \n and, for check boxes and radio buttons, a tab and "checked" or
 //       "unchecked"; then the line "end"; "none" when there is no such window;
+//   e2e_helper.exe boxes TITLE MARKER
+//       the visible windows of the dialogs placed inside the visible top-level window of that
+//       title (a wizard's pages), one a line: its class, its rectangle "<left> <top> <right>
+//       <bottom>", its dialog's client rectangle, both in screen coordinates, and its text as
+//       texts writes it, separated by tabs; then "end"; "none" when there is no such window;
 //   e2e_helper.exe icongroup FILE MARKER
 //       "first icon group <name>": the first icon group resource of the program file, the one
 //       the shell shows as the file's icon 0; "no icon group", or "failed <error>" when the file
@@ -340,14 +345,8 @@ BOOL CALLBACK FindByTitle(HWND window, LPARAM search) {
     return TRUE;
 }
 
-BOOL CALLBACK CollectText(HWND window, LPARAM lines) {
-    if (!::IsWindowVisible(window)) {
-        return TRUE;
-    }
-    std::wstring text = TextOf(window);
-    if (text.empty()) {
-        return TRUE;
-    }
+// A window's text in UTF-8 on one line, its line breaks written as \n.
+std::string OneLine(const std::wstring& text) {
     std::string line;
     for (char c : Utf8(text)) {
         if (c == '\n') {
@@ -356,6 +355,18 @@ BOOL CALLBACK CollectText(HWND window, LPARAM lines) {
             line += c;
         }
     }
+    return line;
+}
+
+BOOL CALLBACK CollectText(HWND window, LPARAM lines) {
+    if (!::IsWindowVisible(window)) {
+        return TRUE;
+    }
+    std::wstring text = TextOf(window);
+    if (text.empty()) {
+        return TRUE;
+    }
+    std::string line = OneLine(text);
     wchar_t className[32] = {};
     ::GetClassNameW(window, className, ARRAYSIZE(className));
     const LONG_PTR kind = ::GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK;
@@ -370,7 +381,9 @@ BOOL CALLBACK CollectText(HWND window, LPARAM lines) {
     return TRUE;
 }
 
-int ReportTexts(const wchar_t* title, const wchar_t* marker) {
+// The lines that `collect` adds for each window inside the visible top-level window of that
+// title, then "end"; "none" when there is no such window.
+int ReportChildren(const wchar_t* title, const wchar_t* marker, WNDENUMPROC collect) {
     WindowSearch search{TrimmedRight(title)};
     ::EnumWindows(FindByTitle, reinterpret_cast<LPARAM>(&search));
     if (search.found == nullptr) {
@@ -378,10 +391,35 @@ int ReportTexts(const wchar_t* title, const wchar_t* marker) {
         return 1;
     }
     std::string lines;
-    ::EnumChildWindows(search.found, CollectText, reinterpret_cast<LPARAM>(&lines));
+    ::EnumChildWindows(search.found, collect, reinterpret_cast<LPARAM>(&lines));
     lines += "end\n";
     WriteMarker(marker, lines.c_str());
     return 0;
+}
+
+std::string RectText(const RECT& r) {
+    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) +
+           " " + std::to_string(r.bottom);
+}
+
+BOOL CALLBACK CollectBoxes(HWND window, LPARAM lines) {
+    // The top-level window's own decorations (a wizard's header band and its lines) are left
+    // out: only the dialogs placed inside it, a wizard's pages, and what they hold.
+    HWND parent = ::GetParent(window);
+    RECT own{};
+    RECT room{};
+    if (!::IsWindowVisible(window) || parent == nullptr ||
+        parent == ::GetAncestor(window, GA_ROOT) || !::GetWindowRect(window, &own) ||
+        !::GetClientRect(parent, &room)) {
+        return TRUE;
+    }
+    ::MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&room), 2);
+    wchar_t className[32] = {};
+    ::GetClassNameW(window, className, ARRAYSIZE(className));
+    *reinterpret_cast<std::string*>(lines) += Utf8(className) + "\t" + RectText(own) + "\t" +
+                                              RectText(room) + "\t" + OneLine(TextOf(window)) +
+                                              "\n";
+    return TRUE;
 }
 
 BOOL CALLBACK KeepFirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR first) {
@@ -513,7 +551,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return WaitUntilUnresponsive(args[2], args[3]);
     }
     if (count == 4 && ::lstrcmpW(args[1], L"texts") == 0) {
-        return ReportTexts(args[2], args[3]);
+        return ReportChildren(args[2], args[3], CollectText);
+    }
+    if (count == 4 && ::lstrcmpW(args[1], L"boxes") == 0) {
+        return ReportChildren(args[2], args[3], CollectBoxes);
     }
     if (count == 4 && ::lstrcmpW(args[1], L"icongroup") == 0) {
         return ReportFirstIconGroup(args[2], args[3]);
