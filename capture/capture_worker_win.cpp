@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "capture/bmdc_win.h"
@@ -36,11 +37,12 @@ struct ShotSettings {
     int32_t ShowBalloonOnSave = 0;
 };
 
-ShotSettings CopyShotSettings(SettingsHost& settings) {
+// The range is the request's; a wake without one takes the range the menu holds now.
+ShotSettings CopyShotSettings(SettingsHost& settings, std::optional<int32_t> range) {
     fw::ScopeLock lock(settings.Lock());
     const Settings& values = settings.Values();
     ShotSettings copy;
-    copy.Range = values.ScreenShotRange;
+    copy.Range = range.value_or(values.ScreenShotRange);
     copy.Beep = ShotBeep(values.BeepOnSuccess, values.Continuous, values.NoBeepOnContinuous);
     copy.Format = values.SSFormat;
     copy.Preset = values.SSRect;
@@ -122,9 +124,8 @@ void RunCaptureWorker(ShotEngine& engine) {
     const fw::PerMonitorDpiScope physicalPixels;
     while (WaitForRequest(engine)) {
         // Taken at once, before the capture: requests made from now on are for the next shot.
-        ShotRequests::Taken request = engine.Requests.Take();
-        std::shared_ptr<ShotSeries> series = std::move(request.Series);
-        const ShotSettings settings = CopyShotSettings(engine.SharedSettings());
+        ShotRequest request = engine.Requests.Take();
+        const ShotSettings settings = CopyShotSettings(engine.SharedSettings(), request.Range);
         WaitUntil(request.CopyNotBefore);
         ImagePtr image = Capture(settings, engine);
         if (request.Pressed) {
@@ -155,8 +156,8 @@ void RunCaptureWorker(ShotEngine& engine) {
         job->Image = image;
         job->Beep = settings.Beep;
         job->Format = settings.Format;
-        job->Ticket = SavedShotTicketFor(engine, std::move(series), settings.CopyToClipboard,
-                                         settings.ShowBalloonOnSave);
+        job->Ticket = SavedShotTicketFor(engine, std::move(request.Series),
+                                         settings.CopyToClipboard, settings.ShowBalloonOnSave);
 
         // While every encoder is busy the worker holds this one image and takes no request, so
         // continuous shooting skips shots instead of piling images up in memory.

@@ -5,6 +5,7 @@
 #include "dialogs/hotkey_input_dialog_win.h"
 #include "dialogs/interval_text.h"
 #include "dialogs/product_info.h"
+#include "dialogs/range_hotkeys_dialog_win.h"
 #include "dialogs/save_directory_dialog_win.h"
 #include "framework/sync_win.h"
 #include "resources/resource.h"
@@ -55,6 +56,11 @@ bool CSettingDialog::OnCommand(int id, int notifyCode) {
     switch (id) {
         case IDC_CHANGE_HOTKEY:
             OnChangeHotKey();
+            return true;
+        case IDC_RANGE_HOTKEYS:
+            OpenRangeHotKeysDialog(Host, HotKeyOwnerNow);
+            // The main hotkey was registered again with the others.
+            UpdateHotKeyStatus();
             return true;
         case IDC_CHANGE_FOLDER:
             OnChangeSaveFolder();
@@ -108,10 +114,9 @@ void CSettingDialog::OnChangeHotKey() {
     if (owner == nullptr) {
         return;
     }
-    // The current hotkey must reach the input control instead of triggering a shot.
-    if (owner->IsHotKeyRegistered()) {
-        owner->ReleaseHotKey();
-    }
+    // The current hotkey, and the key of any range, must reach the input control instead of
+    // triggering a shot.
+    owner->ReleaseHotKey();
 
     CHotKeyInputDialog input;
     INT_PTR result = input.DoModal();

@@ -7,6 +7,12 @@
 #define IDS_SELECTION_SIZE 102
 #define IDS_SAVED_NOTICE 103
 #define IDS_SERIES_SAVED_NOTICE 104
+#define IDS_RANGE_HOTKEY_NONE 105
+#define IDS_RANGE_HOTKEY_NOT_REGISTERED 106
+#define IDS_RANGE_HOTKEY_TIP_ERROR 107
+#define IDS_RANGE_HOTKEYS_STATUS 108
+#define IDS_RANGE_HOTKEYS_STATUS_ITEM 109
+#define IDS_RANGE_HOTKEYS_STATUS_SEPARATOR 110
 #define IDS_APP_TITLE 57344
 
 // Frame, icons, cursor, sound
@@ -22,6 +28,7 @@
 #define IDD_SETTING 312
 #define IDD_HOTKEY_INPUT 316
 #define IDD_SAVE_DIRECTORY 318
+#define IDD_RANGE_HOTKEYS 320
 
 // Settings dialog controls
 #define IDC_HOTKEY_TEXT 1000
@@ -41,6 +48,7 @@
 #define IDC_SHOW_BALLOON_ON_STARTUP 1029
 #define IDC_COPY_TO_CLIPBOARD 1030
 #define IDC_SHOW_BALLOON_ON_SAVE 1031
+#define IDC_RANGE_HOTKEYS 1032
 
 // Hotkey input dialog
 #define IDC_HOTKEY 1019
@@ -48,6 +56,29 @@
 // Save-folder dialog
 #define IDC_FOLDER_PATH 1020
 #define IDC_BROWSE_FOLDER 1021
+
+// Range hotkeys dialog: one row per range value R, each control numbered its first id + R
+#define IDC_RANGE_NAME_0 1040
+#define IDC_RANGE_NAME_1 1041
+#define IDC_RANGE_NAME_2 1042
+#define IDC_RANGE_NAME_3 1043
+#define IDC_RANGE_NAME_4 1044
+#define IDC_RANGE_KEY_0 1045
+#define IDC_RANGE_KEY_1 1046
+#define IDC_RANGE_KEY_2 1047
+#define IDC_RANGE_KEY_3 1048
+#define IDC_RANGE_KEY_4 1049
+#define IDC_RANGE_CHANGE_0 1050
+#define IDC_RANGE_CHANGE_1 1051
+#define IDC_RANGE_CHANGE_2 1052
+#define IDC_RANGE_CHANGE_3 1053
+#define IDC_RANGE_CHANGE_4 1054
+#define IDC_RANGE_CLEAR_0 1055
+#define IDC_RANGE_CLEAR_1 1056
+#define IDC_RANGE_CLEAR_2 1057
+#define IDC_RANGE_CLEAR_3 1058
+#define IDC_RANGE_CLEAR_4 1059
+#define IDC_RANGE_HOTKEYS_STATUS 1060
 
 // Tray menu commands
 #define ID_RANGE_CURSOR_MONITOR 32781
@@ -62,3 +93,5 @@
 #define ID_SET_RANGE_NOW 32806
 #define ID_SET_RANGE_NEXT_HOTKEY 32807
 #define ID_COPY_TO_CLIPBOARD 32808
+// Not in the menu: posted by the frame to itself when a range's key cannot be registered.
+#define ID_RANGE_HOTKEYS 32809

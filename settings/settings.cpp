@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "settings/range_hotkeys.h"
 #include "shots/join_path.h"
 
 namespace names = settings_names;
@@ -26,6 +27,7 @@ void LoadSettings(Settings& settings, ProfileStore& store,
         JoinPath(profileFolder.value_or(FALLBACK_PROFILE_FOLDER), DEFAULT_SAVE_FOLDER_NAME);
 
     LoadHotKeySettings(settings, store);
+    LoadRangeHotKeySettings(settings, store);
 
     auto readInt = [&](const std::wstring& name, int32_t defaultValue) {
         return store.GetProfileInt(names::Section, name, defaultValue);

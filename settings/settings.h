@@ -1,6 +1,7 @@
 #pragma once
 // The settings record and its load from the profile store.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,12 @@ constexpr int32_t RANGE_CURSOR_MONITOR = 1;
 constexpr int32_t RANGE_ACTIVE_WINDOW = 2;
 constexpr int32_t RANGE_ASK_EACH_TIME = 3;
 constexpr int32_t RANGE_PRESET = 4;
+// How many ranges there are: the values 0 up to this one, excluded.
+constexpr int32_t RANGE_COUNT = 5;
+
+constexpr bool IsRangeValue(int32_t value) {
+    return value >= 0 && value < RANGE_COUNT;
+}
 
 // Where the values live in the store, and their names.
 namespace settings_names {
@@ -47,6 +54,17 @@ inline const std::wstring FALLBACK_PROFILE_FOLDER = L"c:\\";
 constexpr int32_t MIN_ENCODER_THREADS = 1;
 constexpr int32_t MAX_ENCODER_THREADS = 100;  // also the maximum count of the encoder semaphore
 
+// A hotkey of its own for one range, beside the main one; no key while its name is empty. The
+// modifier flags and the key code are those of HotKeyModifier and HotKeyVKey.
+struct RangeHotKey {
+    std::wstring Name;
+    int32_t Modifier = 0;
+    int32_t VKey = 0;
+
+    bool IsSet() const { return !Name.empty(); }
+    friend bool operator==(const RangeHotKey&, const RangeHotKey&) = default;
+};
+
 struct Settings {
     std::wstring HotKeyName;
     int32_t HotKeyModifier = 0;
@@ -66,6 +84,10 @@ struct Settings {
     // A notice naming the saved file after each shot (after each series: one for all of it);
     // off unless the user asks for it.
     int32_t ShowBalloonOnSave = 0;
+    // By range value: the key that takes a shot of that range whatever range the menu holds.
+    // Stored as RangeHotKeyName<R>, RangeHotKeyModifier<R> and RangeHotKeyVKey<R>
+    // (settings/range_hotkeys.h).
+    std::array<RangeHotKey, RANGE_COUNT> RangeHotKeys;
 
     // Run-time members, never stored.
     int32_t SetRangeOnNextHotKey = 0;

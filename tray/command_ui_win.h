@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
+#include "framework/menu_text_win.h"
 #include "tray/menu_state.h"
 
 class CommandUi {
@@ -20,6 +22,21 @@ class CommandUi {
 
     // A bullet instead of a tick: the item is one of a set of exclusive choices.
     void SetRadio(bool on) { SetMark(on, true); }
+
+    // The item's text with the key after a tab, which the menu draws right-aligned in a column
+    // of its own, as it draws the keys of commands.
+    void SetKeyText(const std::wstring& key) {
+        std::wstring text = fw::MenuItemText(Menu, Command);
+        if (text.empty()) {
+            return;
+        }
+        text = text.substr(0, text.find(L'\t')) + L'\t' + key;
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_STRING;
+        info.dwTypeData = text.data();
+        ::SetMenuItemInfoW(Menu, Command, FALSE, &info);
+    }
 
   private:
     void SetMark(bool on, bool radio) {
@@ -51,6 +68,9 @@ inline void ApplyMenuStates(HMENU menu, const std::vector<MenuItemState>& states
     for (const MenuItemState& state : states) {
         CommandUi ui(menu, state.Command);
         ui.Enable(state.Enabled);
+        if (!state.KeyText.empty()) {
+            ui.SetKeyText(state.KeyText);
+        }
         switch (state.Mark) {
             case MenuMark::Radio:
                 ui.SetRadio(true);

@@ -77,7 +77,7 @@ LRESULT CMainFrame::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETFOCUS:
             return 0;  // the frame is never shown and takes no focus
         case WM_HOTKEY:
-            OnHotKey();
+            OnHotKey(static_cast<int>(wParam));
             return Default(message, wParam, lParam);
         case WM_TRAY_NOTIFY:
             return OnTrayNotify(wParam, lParam);
@@ -115,12 +115,18 @@ int CMainFrame::OnCreate(LPARAM /*createStruct*/) {
     AddTrayIcon();
 
     RegisterSettingsHotKey();
+    RegisterRangeHotKeys();
     UpdateTrayIcon();
 
     if (HotKeyRegistered == 0) {
         ShowBalloon(L"ホットキーの登録ができません。", NIIF_ERROR);
         ::PostMessageW(Handle(), WM_COMMAND, ID_SETTINGS, 0);
-    } else if (SharedSettings().Values().ShowBalloonOnStartup != 0) {
+    }
+    if (AnyRangeHotKeyNotRegistered()) {
+        // As for the main hotkey: the notice, and the dialog where the key can be changed.
+        ShowRangeHotKeyConflict({});
+        ::PostMessageW(Handle(), WM_COMMAND, ID_RANGE_HOTKEYS, 0);
+    } else if (HotKeyRegistered != 0 && SharedSettings().Values().ShowBalloonOnStartup != 0) {
         ::PostMessageW(Handle(), WM_APP_NOTICE, NOTICE_IN_TRAY, 0);
     }
 
@@ -139,11 +145,21 @@ void CMainFrame::RegisterSettingsHotKey() {
 
 void CMainFrame::ReleaseHotKey() {
     ::UnregisterHotKey(Handle(), HOTKEY_ID);
+    ReleaseRangeHotKeys();
 }
 
 void CMainFrame::RegisterHotKeyAgain() {
+    // The keys of the ranges yield to the main hotkey: they go first, and come after it. Each
+    // one is let go before it is registered, so that one still held cannot stand in its way.
+    ReleaseRangeHotKeys();
+    ::UnregisterHotKey(Handle(), HOTKEY_ID);
     RegisterSettingsHotKey();
+    const std::array<RangeHotKeyState, RANGE_COUNT> before = RangeHotKeyStates;
+    RegisterRangeHotKeys();
     UpdateTrayIcon();
+    // A change of one key can cost another its combination: the notice names the ones lost
+    // now, which the dialog of the main hotkey would not show.
+    ShowRangeHotKeyConflict(before);
 }
 
 void CMainFrame::StartStartEventThread() {
@@ -202,4 +218,5 @@ void CMainFrame::ShutDown() {
     if (HotKeyRegistered != 0) {
         ::UnregisterHotKey(Handle(), HOTKEY_ID);
     }
+    ReleaseRangeHotKeys();
 }

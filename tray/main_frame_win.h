@@ -8,11 +8,13 @@
 //   tray/clipboard_win.cpp            saved shots put on the clipboard
 //   tray/saved_notice_win.cpp         the saved notice and clicks on notices
 //   hotkey/hotkey_dispatch_win.cpp    the hotkey press
+//   tray/range_hotkeys_win.cpp        the keys of the ranges, and those that cannot be had
 //   tray/region_chosen_win.cpp        the region overlay and its result
 // The save folder and the next shot's path are the ShotEngine's (capture/shot_engine_win.h).
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -46,8 +48,9 @@ class CMainFrame : public fw::FrameWindow, public ShotEngine, public HotKeyOwner
 
     HWND ReportWindow() const override { return Handle(); }
 
-    // The hotkey as the settings dialog changes it.
+    // The hotkeys as the settings dialogs change them.
     bool IsHotKeyRegistered() const override { return HotKeyRegistered != 0; }
+    RangeHotKeyState RangeHotKeyStateOf(int32_t range) const override;
     void ReleaseHotKey() override;
     void RegisterHotKeyAgain() override;
 
@@ -66,8 +69,12 @@ class CMainFrame : public fw::FrameWindow, public ShotEngine, public HotKeyOwner
 
     // State shared with the worker threads.
     int32_t HotKeyRegistered = 0;
+    // By range value, the outcome of registering the range's key.
+    std::array<RangeHotKeyState, RANGE_COUNT> RangeHotKeyStates{};
     int32_t SavedIconShown = 0;
     std::atomic<int32_t> ContinuousThreadRunning{0};
+    // The hotkey whose keys the held-key thread watches; set before the thread starts.
+    int HeldHotKeyId = 0;
     int32_t CoverWindowOpen = 0;
     // Set until the start-event thread starts, as the capture worker's flag is.
     std::atomic<int32_t> StartEventThreadEnded{1};
@@ -92,6 +99,16 @@ class CMainFrame : public fw::FrameWindow, public ShotEngine, public HotKeyOwner
     // Registers the hotkey of the settings and sets HotKeyRegistered to the result.
     void RegisterSettingsHotKey();
 
+    // The keys of the ranges (tray/range_hotkeys_win.cpp). Registers those the settings hold
+    // and may be registered, and sets RangeHotKeyStates.
+    void RegisterRangeHotKeys();
+    void ReleaseRangeHotKeys();
+    bool AnyRangeHotKeyNotRegistered() const;
+    // The notice that names each range key, with its range, that could not be registered
+    // though it could before (or had not been tried).
+    void ShowRangeHotKeyConflict(const std::array<RangeHotKeyState, RANGE_COUNT>& before);
+    void OnRangeHotKeys();
+
     // The first instance's thread that waits for a further start (tray/start_event_thread_win.cpp).
     void StartStartEventThread();
     static unsigned StartEventThreadProc(void* mainFrame);
@@ -102,7 +119,7 @@ class CMainFrame : public fw::FrameWindow, public ShotEngine, public HotKeyOwner
     bool ShutDownDone = false;
 
     // Hotkey (hotkey/hotkey_dispatch_win.cpp).
-    void OnHotKey();
+    void OnHotKey(int hotKeyId);
     uint32_t LastSeriesNumber = NO_SERIES;
 
     // Tray icon (tray/tray_icon_win.cpp).

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "capture/frame_messages.h"
+#include "tray/hotkey_ids.h"
 
-constexpr int HOTKEY_ID = 1;
 constexpr unsigned TRAY_ICON_ID = 1;
 constexpr unsigned SAVED_ICON_TIMER = 100;
 constexpr unsigned SAVED_ICON_MILLISECONDS = 100;

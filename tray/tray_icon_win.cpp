@@ -76,6 +76,10 @@ void CMainFrame::ComposeTrayTip(UINT& iconId, std::wstring& text) const {
     state.ScreenShotRange = values.ScreenShotRange;
     state.Continuous = values.Continuous != 0;
     state.ContinuousInerval = values.ContinuousInerval;
+    state.RangeHotKeyError = AnyRangeHotKeyNotRegistered();
+    if (state.RangeHotKeyError) {
+        state.RangeHotKeyErrorLine = fw::LoadResourceString(IDS_RANGE_HOTKEY_TIP_ERROR);
+    }
     TrayTip tip = ::ComposeTrayTip(state);
     iconId = tip.IconId;
     text = std::move(tip.Text);

@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "capture/capture_sources_win.h"
+#include "dialogs/range_items.h"
 #include "dialogs/setting_dialog_win.h"
 #include "framework/file_system_win.h"
 #include "framework/sync_win.h"
@@ -46,6 +48,9 @@ MenuStateInput CurrentMenuInput(const Settings& values) {
     input.Continuous = values.Continuous != 0;
     input.CopyToClipboard = values.CopyToClipboard != 0;
     input.SaveFolderIsDirectory = !OpenableSaveFolder(values.SaveDirectory).empty();
+    for (size_t range = 0; range < input.RangeHotKeyNames.size(); ++range) {
+        input.RangeHotKeyNames[range] = values.RangeHotKeys[range].Name;
+    }
     return input;
 }
 
@@ -95,22 +100,11 @@ LRESULT CMainFrame::OnTrayNotify(WPARAM /*wParam*/, LPARAM lParam) {
 }
 
 bool CMainFrame::OnCommand(UINT id) {
+    if (const std::optional<int32_t> range = RangeOfMenuCommand(id)) {
+        OnRangeCommand(*range);
+        return true;
+    }
     switch (id) {
-        case ID_RANGE_DESKTOP:
-            OnRangeCommand(RANGE_DESKTOP);
-            return true;
-        case ID_RANGE_CURSOR_MONITOR:
-            OnRangeCommand(RANGE_CURSOR_MONITOR);
-            return true;
-        case ID_RANGE_ACTIVE_WINDOW:
-            OnRangeCommand(RANGE_ACTIVE_WINDOW);
-            return true;
-        case ID_RANGE_ASK_EACH_TIME:
-            OnRangeCommand(RANGE_ASK_EACH_TIME);
-            return true;
-        case ID_RANGE_PRESET:
-            OnRangeCommand(RANGE_PRESET);
-            return true;
         case ID_SET_RANGE_NOW:
             OnSetRangeNow();
             return true;
@@ -131,6 +125,9 @@ bool CMainFrame::OnCommand(UINT id) {
             return true;
         case ID_EXIT:
             OnExit();
+            return true;
+        case ID_RANGE_HOTKEYS:
+            OnRangeHotKeys();
             return true;
         default:
             return false;

@@ -10,6 +10,7 @@ constexpr wchar_t TIP_HOTKEY_ERROR[] = L"Mirelo\r\nホットキー登録エラ�
 constexpr wchar_t TIP_SET_RANGE_NEXT[] = L"\r\n範囲を設定する";
 constexpr wchar_t TIP_CONTINUOUS_BEFORE[] = L"\r\n連写 ";
 constexpr wchar_t TIP_CONTINUOUS_AFTER[] = L"ミリ秒";
+constexpr wchar_t TIP_LINE_BREAK[] = L"\r\n";
 
 // The line of a capture range, or null for a value the program does not know.
 const wchar_t* RangeLine(int32_t range) {
@@ -36,6 +37,31 @@ bool IsHighSurrogate(wchar_t unit) {
 
 }  // namespace
 
+namespace {
+
+// The lines after the hotkey's name: what the next press does.
+std::wstring PressLines(const TrayTipState& state) {
+    if (state.SetRangeOnNextHotKey) {
+        return TIP_SET_RANGE_NEXT;
+    }
+    std::wstring lines;
+    if (const wchar_t* line = RangeLine(state.ScreenShotRange)) {
+        lines += line;
+    }
+    // The region is chosen anew for every shot in this range, so no series is ever taken.
+    if (state.ScreenShotRange == RANGE_ASK_EACH_TIME) {
+        return lines;
+    }
+    if (state.Continuous) {
+        lines += TIP_CONTINUOUS_BEFORE;
+        lines += std::to_wstring(state.ContinuousInerval);
+        lines += TIP_CONTINUOUS_AFTER;
+    }
+    return lines;
+}
+
+}  // namespace
+
 TrayTip ComposeTrayTip(const TrayTipState& state) {
     TrayTip tip;
     if (!state.HotKeyRegistered) {
@@ -44,22 +70,12 @@ TrayTip ComposeTrayTip(const TrayTipState& state) {
         return tip;
     }
     tip.IconId = state.SavedIconShown ? IDI_TRAY_SAVED : IDI_TRAY_NORMAL;
-    tip.Text = TIP_HEAD + state.HotKeyName;
-    if (state.SetRangeOnNextHotKey) {
-        tip.Text += TIP_SET_RANGE_NEXT;
-        return tip;
-    }
-    if (const wchar_t* line = RangeLine(state.ScreenShotRange)) {
-        tip.Text += line;
-    }
-    // The region is chosen anew for every shot in this range, so no series is ever taken.
-    if (state.ScreenShotRange == RANGE_ASK_EACH_TIME) {
-        return tip;
-    }
-    if (state.Continuous) {
-        tip.Text += TIP_CONTINUOUS_BEFORE;
-        tip.Text += std::to_wstring(state.ContinuousInerval);
-        tip.Text += TIP_CONTINUOUS_AFTER;
+    tip.Text = TIP_HEAD + state.HotKeyName + PressLines(state);
+    // The main hotkey works, but a range's key does not: the error shows as the main hotkey's
+    // does, and the tooltip tells which one it is.
+    if (state.RangeHotKeyError) {
+        tip.IconId = IDI_TRAY_ERROR;
+        tip.Text += TIP_LINE_BREAK + state.RangeHotKeyErrorLine;
     }
     return tip;
 }

@@ -15,6 +15,10 @@ struct TrayTipState {
     int32_t ScreenShotRange = 0;
     bool Continuous = false;
     int32_t ContinuousInerval = 0;
+    // The key of some range could not be registered: the error icon, and this line at the end
+    // of the tooltip (the text of the resources).
+    bool RangeHotKeyError = false;
+    std::wstring RangeHotKeyErrorLine;
 };
 
 struct TrayTip {

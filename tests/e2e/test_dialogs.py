@@ -24,9 +24,9 @@ from test_tray_menu import (  # noqa: E402
     wait_until_closed, window_texts)
 
 # The settings dialog's tab stops in template order; the focus starts on the first.
-TAB_STOPS = ("hotkey text", "change hotkey", "save folder", "change folder", "format", "beep",
-             "clipboard", "saved notice", "interval", "no beep", "balloon", "delete", "exit",
-             "close", "home page")
+TAB_STOPS = ("hotkey text", "change hotkey", "range hotkeys", "save folder", "change folder",
+             "format", "beep", "clipboard", "saved notice", "interval", "no beep", "balloon",
+             "delete", "exit", "close", "home page")
 TEMPLATE_SIZE = (309, 308)  # of the settings dialog, in dialog units
 # The radio buttons' places in the template (dialog units, left and top; 10 units high).
 RADIO_PNG, RADIO_JPG = (64, 88), (108, 88)
@@ -546,7 +546,9 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
                 sibling_key = COMPANY_KEY + "\\Other"
                 if sibling:
                     self.registry.add(sibling_key, "Kept", 1)
-                self.start_program()
+                # The keys of the ranges go with the other settings, or stay with them.
+                self.start_program(RangeHotKeyName1="Alt + F9", RangeHotKeyModifier1=1,
+                                   RangeHotKeyVKey1=0x78)
                 self.open_settings()
                 for _ in range(clicks):
                     self.press_on("delete")
@@ -567,6 +569,8 @@ class DialogTest(SettingsDialogUser, MireloTestCase):
                                  not deleted or sibling)
                 if sibling:
                     self.assertEqual(self.registry.value(sibling_key, "Kept"), 1)
+                if not deleted:
+                    self.assertEqual(self.registry.settings().get("RangeHotKeyName1"), "Alt + F9")
 
 
 if __name__ == "__main__":

@@ -19,16 +19,21 @@ RED = (255, 0, 0)
 PROBES = [(x, y) for x in range(70, 640, 60) for y in range(70, 440, 60)]
 
 
+def wait_for_overlay(screen, before):
+    """The picture of the screen once the overlay dims the desktop of `before`."""
+    def dimmed():
+        now = screen.screenshot()
+        return now if all(
+            all(abs(s - blended(o)) <= BLEND_TOLERANCE
+                for s, o in zip(now.pixel(x, y), before.pixel(x, y)))
+            for x, y in PROBES) else None
+
+    return wait_for(dimmed, 15, 0.2, "the dimmed overlay")
+
+
 class PresetRegionTest(MenuUser, MireloTestCase):
     def wait_for_overlay(self, before):
-        def dimmed():
-            now = self.screen.screenshot()
-            return now if all(
-                all(abs(s - blended(o)) <= BLEND_TOLERANCE
-                    for s, o in zip(now.pixel(x, y), before.pixel(x, y)))
-                for x, y in PROBES) else None
-
-        return wait_for(dimmed, 15, 0.2, "the dimmed overlay")
+        return wait_for_overlay(self.screen, before)
 
     def press(self, key):
         self.keyboard.key_under_pointer(key)

@@ -159,3 +159,25 @@ TEST(TrayMenuState, ClipboardItemIsAlwaysEnabledAndCheckedWhenTheSettingIsOn) {
         EXPECT_EQ(Find(TrayMenuStates(without), ID_CONTINUOUS), Find(states, ID_CONTINUOUS));
     }
 }
+
+TEST(TrayMenuState, EachRangeItemShowsItsRangesKeyAndNoOtherItemShowsOne) {
+    MenuStateInput input;
+    input.RangeHotKeyNames[RANGE_ACTIVE_WINDOW] = L"Alt + F12";
+    input.RangeHotKeyNames[RANGE_PRESET] = L"Alt + F11";
+    // The preset item is grey without a region: its key still shows.
+    input.PresetVisible = false;
+    const auto states = TrayMenuStates(input);
+    for (int32_t range = RANGE_DESKTOP; range <= RANGE_PRESET; ++range) {
+        EXPECT_EQ(Find(states, RANGE_COMMANDS[range]).KeyText, input.RangeHotKeyNames[range])
+            << range;
+    }
+    for (const MenuItemState& s : states) {
+        bool rangeItem = false;
+        for (uint32_t command : RANGE_COMMANDS) {
+            rangeItem = rangeItem || command == s.Command;
+        }
+        if (!rangeItem) {
+            EXPECT_TRUE(s.KeyText.empty()) << s.Command;
+        }
+    }
+}

@@ -83,6 +83,37 @@ TEST(TrayTip, IconAndTextFollowTheState) {
              s.Continuous = true;
          },
          IDI_TRAY_ERROR, L"Mirelo\r\nホットキー登録エラー"},
+        {"a range's key not registered, while a saved file is shown",
+         [](TrayTipState& s) {
+             s.SavedIconShown = true;
+             s.Continuous = true;
+             s.RangeHotKeyError = true;
+             s.RangeHotKeyErrorLine = L"範囲ごとのホットキー登録エラー";
+         },
+         IDI_TRAY_ERROR,
+         L"Mirelo\r\nCtrl + Shift + F12\r\nデスクトップ全体\r\n連写 30ミリ秒\r\n"
+         L"範囲ごとのホットキー登録エラー"},
+        {"a range's key not registered, each time asked for a region",
+         [](TrayTipState& s) {
+             s.ScreenShotRange = RANGE_ASK_EACH_TIME;
+             s.RangeHotKeyError = true;
+             s.RangeHotKeyErrorLine = L"E";
+         },
+         IDI_TRAY_ERROR, L"Mirelo\r\nCtrl + Shift + F12\r\nその都度範囲を指定\r\nE"},
+        {"a range's key not registered, the next press sets the range",
+         [](TrayTipState& s) {
+             s.SetRangeOnNextHotKey = true;
+             s.RangeHotKeyError = true;
+             s.RangeHotKeyErrorLine = L"E";
+         },
+         IDI_TRAY_ERROR, L"Mirelo\r\nCtrl + Shift + F12\r\n範囲を設定する\r\nE"},
+        {"the main hotkey's error says it all",
+         [](TrayTipState& s) {
+             s.HotKeyRegistered = false;
+             s.RangeHotKeyError = true;
+             s.RangeHotKeyErrorLine = L"E";
+         },
+         IDI_TRAY_ERROR, L"Mirelo\r\nホットキー登録エラー"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -705,9 +705,12 @@ TEST_F(EncodeJobTest, TheWorkerTagsEachShotForTheClipboardAsItsRequestAsks) {
         }
         if (c.series != 0) {
             frame->Requests.BeginSeries(
-                std::make_shared<ShotSeries>(frame->Handle(), 5, c.series == 1, false));
+                std::make_shared<ShotSeries>(frame->Handle(), 5, c.series == 1, false),
+                RANGE_DESKTOP);
+            frame->Requests.RequestForSeries();
+        } else {
+            frame->Requests.Request(RANGE_DESKTOP);
         }
-        frame->Requests.Request();
         frame->Requests.EndSeries();
         std::vector<Posted> reports;
         // The end of a series is reported when its last job has ended.

@@ -1,12 +1,13 @@
-// The frame as the settings dialog's HotKeyOwner, on a real frame made on the test's thread
-// (hotkeys belong to the thread of their window): it lets go of the hotkey while the user
-// presses a new one, registers the one in the settings again afterwards, and shows in the tray
+// The frame as the settings dialogs' HotKeyOwner, on a real frame made on the test's thread
+// (hotkeys belong to the thread of their window): it lets go of the hotkeys while the user
+// presses a new one, registers the ones in the settings again afterwards, and shows in the tray
 // whether that worked.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include "dialogs/hotkey_owner_win.h"
+#include "tests/win/balloon_recorder_win.h"
 #include "tests/win/frame_settings_win.h"
 #include "tests/win/test_app_win.h"
 #include "tray/main_frame_win.h"
@@ -83,6 +84,60 @@ TEST_F(HotKeyOwnerTest, AKeyThatAnotherWindowHoldsShowsAsNotRegisteredUntilItIsF
     EXPECT_TRUE(owner.IsHotKeyRegistered());
     EXPECT_TRUE(HotKeyTaken(TEST_HOTKEY_MODIFIERS, HELD_KEY));
     EXPECT_EQ(SmallIcon(), normal);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HotKeyOwnerTest, TheKeysOfTheRangesAreLetGoAndRegisteredAgainWithTheMainOne) {
+    HotKeyOwner& owner = *frame;
+    const HICON normal = SmallIcon();
+    const RangeHotKey rangeKey{L"Ctrl + Alt + Shift + F6", TEST_HOTKEY_MODIFIERS, NEW_KEY};
+    EXPECT_EQ(owner.RangeHotKeyStateOf(RANGE_CURSOR_MONITOR), RangeHotKeyState::None);
+
+    owner.ReleaseHotKey();
+    App().RangeHotKeys[RANGE_CURSOR_MONITOR] = rangeKey;
+    owner.RegisterHotKeyAgain();
+    EXPECT_EQ(owner.RangeHotKeyStateOf(RANGE_CURSOR_MONITOR), RangeHotKeyState::Registered);
+    EXPECT_TRUE(HotKeyTaken(TEST_HOTKEY_MODIFIERS, NEW_KEY));
+    EXPECT_TRUE(HotKeyTaken());
+
+    // While the user presses a new key, none of the program's keys may catch it.
+    owner.ReleaseHotKey();
+    EXPECT_FALSE(HotKeyTaken(TEST_HOTKEY_MODIFIERS, NEW_KEY));
+    EXPECT_FALSE(HotKeyTaken());
+    EXPECT_EQ(owner.RangeHotKeyStateOf(RANGE_CURSOR_MONITOR), RangeHotKeyState::Registered)
+        << "the tray shows the keys as they were meanwhile";
+
+    // The main hotkey's combination for the range: the main hotkey keeps it, and the tray shows
+    // the range's key as not registered.
+    frame_test::BalloonRecorder balloons;
+    App().RangeHotKeys[RANGE_CURSOR_MONITOR] = {L"Ctrl + Alt + Shift + F7", TEST_HOTKEY_MODIFIERS,
+                                                TEST_HOTKEY_KEY};
+    owner.RegisterHotKeyAgain();
+    EXPECT_TRUE(owner.IsHotKeyRegistered());
+    EXPECT_EQ(owner.RangeHotKeyStateOf(RANGE_CURSOR_MONITOR), RangeHotKeyState::NotRegistered);
+    EXPECT_NE(SmallIcon(), normal) << "the tray does not show the key that could not be had";
+    const std::vector<frame_test::BalloonRecorder::Balloon> shown = balloons.Take();
+    ASSERT_EQ(shown.size(), 1u) << "no notice of the key lost";
+    EXPECT_EQ(shown[0].text,
+              L"ホットキー「Ctrl + Alt + Shift + F7」（マウスカーソル位置のモニター1台）"
+              L"の登録ができません。");
+
+    // Registering again, while every key is held, changes nothing, and tells nothing new.
+    owner.RegisterHotKeyAgain();
+    EXPECT_TRUE(owner.IsHotKeyRegistered());
+    EXPECT_EQ(owner.RangeHotKeyStateOf(RANGE_CURSOR_MONITOR), RangeHotKeyState::NotRegistered);
+    EXPECT_TRUE(balloons.Take().empty()) << "the notice of a key already lost again";
+
+    owner.ReleaseHotKey();
+    App().RangeHotKeys[RANGE_CURSOR_MONITOR] = RangeHotKey{};
+    owner.RegisterHotKeyAgain();
+    EXPECT_EQ(owner.RangeHotKeyStateOf(RANGE_CURSOR_MONITOR), RangeHotKeyState::None);
+    EXPECT_EQ(SmallIcon(), normal);
+    EXPECT_TRUE(HotKeyTaken());
+    EXPECT_FALSE(HotKeyTaken(TEST_HOTKEY_MODIFIERS, NEW_KEY));
 }
 
 }  // namespace

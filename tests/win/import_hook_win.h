@@ -25,6 +25,7 @@ extern "C" decltype(&::Sleep) __imp_Sleep;
 extern "C" decltype(&::SetTimer) __imp_SetTimer;
 extern "C" decltype(&::ShellExecuteExW) __imp_ShellExecuteExW;
 extern "C" decltype(&::SHOpenFolderAndSelectItems) __imp_SHOpenFolderAndSelectItems;
+extern "C" decltype(&::RegisterHotKey) __imp_RegisterHotKey;
 extern "C" decltype(&::BitBlt) __imp_BitBlt;
 extern "C" decltype(&::EnumDisplayMonitors) __imp_EnumDisplayMonitors;
 

@@ -128,9 +128,14 @@ class RefusedCopyTest : public EngineTest {
         ::GdiFlush();
     }
 
-    // Asks the worker for one shot and returns what it posted, once it is done with it.
-    std::vector<Posted> Shoot() {
-        frame->Requests.Request();
+    // Asks the worker for one shot of the desktop, the next of the running series if there is
+    // one, and returns what it posted, once it is done with it.
+    std::vector<Posted> Shoot(bool ofSeries = false) {
+        if (ofSeries) {
+            frame->Requests.RequestForSeries();
+        } else {
+            frame->Requests.Request(RANGE_DESKTOP);
+        }
         std::vector<Posted> posted;
         EXPECT_TRUE(WaitFor([&] {
             for (const Posted& p : TakePosted(frame->Handle())) {
@@ -219,13 +224,14 @@ TEST_F(RefusedCopyTest, ARefusedCopyWritesNothingTellsOfItAndTheNextWholeCopySav
 
 TEST_F(RefusedCopyTest, AHeldSeriesGoesOnAndSavesTheShotsThatCopyWhole) {
     ASSERT_NO_FATAL_FAILURE(SoilTheKeptTarget());
-    frame->Requests.BeginSeries(std::make_shared<ShotSeries>(frame->Handle(), 3, false, false));
+    frame->Requests.BeginSeries(std::make_shared<ShotSeries>(frame->Handle(), 3, false, false),
+                                RANGE_DESKTOP);
     std::vector<Posted> posted;
     {
         CopyRefusal refusal;
-        posted = Shoot();
+        posted = Shoot(true);
     }
-    std::vector<Posted> after = Shoot();
+    std::vector<Posted> after = Shoot(true);
     frame->Requests.EndSeries();
     posted.insert(posted.end(), after.begin(), after.end());
     ASSERT_EQ(posted.size(), 2u);

@@ -1,7 +1,8 @@
 // A small Windows program that the end-to-end tests start beside Mirelo in the same desktop:
 //
-//   e2e_helper.exe hotkey MARKER
-//       takes the hotkey Ctrl + Shift + F12 for itself, as another program might;
+//   e2e_helper.exe hotkey [MODIFIERS KEY] MARKER
+//       takes the hotkey Ctrl + Shift + F12 for itself, as another program might, or the one
+//       of these RegisterHotKey modifier flags and virtual-key code (decimal numbers);
 //   e2e_helper.exe window LEFT TOP WIDTH HEIGHT MARKER
 //       shows a borderless window filled with pure magenta at that place and makes it the
 //       foreground window;
@@ -177,10 +178,10 @@ HWND CreateHelperWindow(DWORD style, DWORD exStyle, int x, int y, int width, int
                              nullptr, nullptr, wc.hInstance, nullptr);
 }
 
-int TakeHotKey(const wchar_t* marker) {
+int TakeHotKey(UINT modifiers, UINT key, const wchar_t* marker) {
     HWND window = CreateHelperWindow(WS_OVERLAPPED, 0, 0, 0, 10, 10);
     char line[64];
-    if (::RegisterHotKey(window, 1, MOD_CONTROL | MOD_SHIFT, VK_F12)) {
+    if (::RegisterHotKey(window, 1, modifiers, key)) {
         std::snprintf(line, sizeof(line), "registered\n");
     } else {
         std::snprintf(line, sizeof(line), "failed %lu\n", ::GetLastError());
@@ -594,7 +595,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return 2;
     }
     if (count == 3 && ::lstrcmpW(args[1], L"hotkey") == 0) {
-        return TakeHotKey(args[2]);
+        return TakeHotKey(MOD_CONTROL | MOD_SHIFT, VK_F12, args[2]);
+    }
+    if (count == 5 && ::lstrcmpW(args[1], L"hotkey") == 0) {
+        return TakeHotKey(static_cast<UINT>(_wtoi(args[2])), static_cast<UINT>(_wtoi(args[3])),
+                          args[4]);
     }
     if (count == 3 && ::lstrcmpW(args[1], L"hidden") == 0) {
         return TakeForegroundHidden(args[2]);
