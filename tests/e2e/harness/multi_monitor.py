@@ -89,15 +89,21 @@ class MultiMonitorSession(single.Session):
         uses it, and one started afresh takes the layout it finds stored."""
         self.keeper, _ = self.helper_report("hidden", what="the session's own program")
 
-    def helper_report(self, mode, parse=str.strip, what="the helper's report"):
+    def helper_report(self, mode, parse=str.strip, what="the helper's report", timeout=30):
         """Starts the tests' helper in that mode with a marker file of its own; returns (its
-        process, parse(the marker's text)) once that is true."""
+        process, parse(the marker's text)) once that is true. A helper that has not reported
+        in time is stopped before the wait's failure is raised."""
         marker_dir = Path(tempfile.mkdtemp(prefix="mirelo-helper-"))
         try:
             marker = marker_dir / "marker.txt"
             process = self.spawn_in_desktop(str(helper_exe()), mode, self.to_windows(marker))
-            return process, wait_for(lambda: marker.exists() and parse(marker.read_text()),
-                                     30, 0.1, what)
+            try:
+                return process, wait_for(lambda: marker.exists() and parse(marker.read_text()),
+                                         timeout, 0.1, what)
+            except AssertionError:
+                processes.kill(process.pid)
+                process.wait()
+                raise
         finally:
             shutil.rmtree(marker_dir, ignore_errors=True)
 
@@ -177,17 +183,25 @@ class MultiMonitorSession(single.Session):
 
     # What Wine sees.
 
-    def reported_layout(self):
+    def reported_layout(self, timeout=30):
         """The monitors and the virtual screen as a Windows program started now sees them."""
         _, report = self.helper_report("monitors", parse_monitor_report,
-                                       "the helper's report of the monitors")
+                                       "the helper's report of the monitors", timeout)
         return report
 
     def wait_for_layout(self, layout):
         seen = []
+        silent = []
 
         def shown():
-            seen[:] = [self.reported_layout()]
+            # A program started while Wine's desktop takes in a change of the outputs has been
+            # seen to stay in its start-up for longer than the whole wait (two busy cores); one
+            # that says nothing for a while is stopped and the layout asked of another.
+            try:
+                seen[:] = [self.reported_layout(timeout=10)]
+            except AssertionError:
+                silent.append(True)
+                return False
             if same_layout(seen[0], layout):
                 return True
             # Wine's desktop reads the outputs when the server tells of a change; one read in
@@ -197,10 +211,11 @@ class MultiMonitorSession(single.Session):
             return False
 
         try:
-            wait_for(shown, 30, 0.5, f"Wine to show the layout {layout.name}")
+            wait_for(shown, 60, 0.5, f"Wine to show the layout {layout.name}")
         except AssertionError as error:
             wanted = [(m.rect, m.work) for m in layout.monitors], layout.virtual_screen
-            raise AssertionError(f"{error}\n  wanted {wanted}\n  seen {seen}") from None
+            raise AssertionError(f"{error}\n  wanted {wanted}\n  seen {seen}\n  helpers that "
+                                 f"reported nothing in 10 s: {len(silent)}") from None
 
     # Programs run on the desktop itself.
 
