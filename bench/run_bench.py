@@ -893,15 +893,17 @@ def drag_responses(probe):
     return responses
 
 
-def desktop_captures(session, build, picture, shots, presses):
-    """press → captured of single desktop shots (PNG), as in 2., in this run."""
+def desktop_captures(session, build, picture, shots, presses, what="mirelo.exe's desktop shot",
+                     timeout=30):
+    """press → captured of single desktop shots (PNG), as in 2., in this run: from a press of
+    the hotkey to the capture time that the shot's file carries, in ms."""
     captured = []
     with Mirelo(session, build, shots.folder, 0, continuous=0):
-        first_shot(session, shots, picture, "mirelo.exe's desktop shot")
+        first_shot(session, shots, picture, what)
         for _ in range(presses):
             known = set(shots.all())
             pressed = session.keyboard.press_hotkey()
-            _, st = shots.wait_new(known, 30)
+            _, st = shots.wait_new(known, timeout)
             captured.append((st.st_mtime_ns - pressed) / 1e6)
             shots.wait_quiet(quiet=0.3)
     return captured
@@ -1335,17 +1337,8 @@ def monitors_shots(session):
 def press_to_captured(session, build, picture, presses):
     """Median, lowest and highest time in ms from a press of the hotkey to the capture time
     that the desktop shot's file carries."""
-    shots = monitors_shots(session)
-    with Mirelo(session, build, shots.folder, 0, continuous=0):
-        first_shot(session, shots, picture, f"the desktop shot on {session.layout.name}")
-        captured = []
-        for _ in range(presses):
-            known = set(shots.all())
-            pressed = session.keyboard.press_hotkey()
-            _, st = shots.wait_new(known, 60)
-            captured.append((st.st_mtime_ns - pressed) / 1e6)
-            shots.wait_quiet(quiet=0.3)
-    return spread(captured)
+    return spread(desktop_captures(session, build, picture, monitors_shots(session), presses,
+                                   f"the desktop shot on {session.layout.name}", timeout=60))
 
 
 def press_to_overlay_shown(session, build, picture, presses):
