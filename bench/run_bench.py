@@ -29,7 +29,8 @@ pictures (bench/make_pictures.py) are shown full screen in that desktop in turn,
      (mirelo_overlay_bench.exe), before and now; the memory of region shots;
   7. the memory of a held series with the clipboard on, beside the same series with it off;
   8. afterwards, on Xorg with one dummy output per monitor and without a virtual desktop: press
-     to captured of the desktop shot on three 3840 x 2160 monitors side by side, beside one.
+     to captured of the desktop shot and press → overlay shown (as in 6.) on three 3840 x 2160
+     monitors side by side, beside one.
 
 --size draws the pictures and runs Xvfb and the desktop at another size (3840x2160); the
 series of continuous mode are then PNG at 30 and 100 ms with EncoderThreads 4, unless --series
@@ -818,16 +819,17 @@ def poll_until(condition, timeout, what):
     raise BenchError(f"timed out waiting for {what}")
 
 
-def telling_points(probe):
-    """Four points in the four quarters of the screen whose darkened value is far from their
-    own, above the guide text at the bottom. They are read only while no frame is drawn.
-    Returns [(x, y, (r, g, b))]."""
+def telling_points(probe, size=None):
+    """Four points in the four quarters of the screen (of `size`, the bench's screen unless
+    given) whose darkened value is far from their own, above the guide text at the bottom. They
+    are read only while no frame is drawn. Returns [(x, y, (r, g, b))]."""
+    width, height = size or (WIDTH, HEIGHT)
     points = []
     for qx, qy in ((0, 0), (1, 0), (0, 1), (1, 1)):
         found = None
         for fy in (0.1, 0.2, 0.3, 0.4):
             for fx in (0.15, 0.25, 0.35, 0.45):
-                x, y = int(WIDTH * (qx * 0.5 + fx)), int(HEIGHT * (qy * 0.4 + fy))
+                x, y = int(width * (qx * 0.5 + fx)), int(height * (qy * 0.4 + fy))
                 value = probe.pixel(x, y)
                 if max(abs(v - 128) for v in value) >= TELLING_DISTANCE:
                     found = (x, y, value)
@@ -1000,19 +1002,10 @@ def bench_overlay(session, build, pictures, presses, repeats):
                 captured = desktop_captures(session, build, picture, shots, presses)
                 points = telling_points(probe)
                 log(f"overlay, {picture.stem}: {presses} openings, {DRAG_MOVES} moves of a drag")
-                shown, responses = [], []
-                with ask_each_time(session, build, shots):
-                    probe.move(WIDTH // 2, HEIGHT // 2)
-                    # The first press: the program has no other sign of being ready.
-                    wait_for(lambda: try_open(session, probe, points), 60, "a first overlay")
-                    close_overlay(probe, points)
-                    for _ in range(presses):
-                        time.sleep(0.3)
-                        probe.move(WIDTH // 2, HEIGHT // 2)
-                        shown.append(open_overlay(session, probe, points))
-                        if not responses:
-                            responses = drag_responses(probe)
-                        close_overlay(probe, points)
+                responses = []
+                shown = overlay_openings(session, build, shots, probe, points, presses,
+                                         (WIDTH // 2, HEIGHT // 2),
+                                         lambda: responses.extend(drag_responses(probe)))
                 memory = overlay_memory(session, build, probe, points, shots, 3)
                 memory_returned = overlay_memory(session, build, probe, points, shots, 3,
                                                  GLIBC_RETURNS_FREED)
@@ -1025,6 +1018,26 @@ def bench_overlay(session, build, pictures, presses, repeats):
     finally:
         probe.close()
     return rows
+
+
+def overlay_openings(session, build, shots, probe, points, presses, pointer, on_first=None):
+    """press → overlay shown, in ms, of each of `presses` openings of the overlay by a fresh
+    mirelo.exe in the ask-each-time range, the pointer at `pointer` (X coordinates) before each
+    press; `on_first()` runs while the first one is open."""
+    shown = []
+    with ask_each_time(session, build, shots):
+        probe.move(*pointer)
+        # The first press: the program has no other sign of being ready.
+        wait_for(lambda: try_open(session, probe, points), 60, "a first overlay")
+        close_overlay(probe, points)
+        for index in range(presses):
+            time.sleep(0.3)
+            probe.move(*pointer)
+            shown.append(open_overlay(session, probe, points))
+            if index == 0 and on_first:
+                on_first()
+            close_overlay(probe, points)
+    return shown
 
 
 def try_open(session, probe, points):
@@ -1237,7 +1250,7 @@ def bench_peers(session, build, pictures, runs):
 
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import make_pictures  # noqa: E402  (beside this file)
-from harness.monitors import Layout, Monitor  # noqa: E402  (needs the path above)
+from harness.monitors import Layout, Monitor, centre  # noqa: E402  (needs the path above)
 
 # Drawn by make_pictures.photo at the size of each layout's virtual screen.
 MONITORS_PICTURE = "photo"
@@ -1313,18 +1326,39 @@ def monitors_picture(pictures_dir, layout):
     return path
 
 
+def spread(times):
+    return dict(median=statistics.median(times), low=min(times), high=max(times))
+
+
+def monitors_shots(session):
+    return Shots(session.out_dir / f"monitors-{session.layout.name}")
+
+
 def press_to_captured(session, build, picture, presses):
     """Median, lowest and highest time in ms from a press of the hotkey to the capture time
     that the desktop shot's file carries."""
-    shots = Shots(session.out_dir / f"monitors-{session.layout.name}")
-    captured = desktop_captures(session, build, picture, shots, presses,
-                                f"the desktop shot on {session.layout.name}", timeout=60)
-    return dict(median=statistics.median(captured), low=min(captured), high=max(captured))
+    return spread(desktop_captures(session, build, picture, monitors_shots(session), presses,
+                                   f"the desktop shot on {session.layout.name}", timeout=60))
+
+
+def press_to_overlay_shown(session, build, picture, presses):
+    """Median, lowest and highest time in ms from a press of the hotkey, the mouse at the
+    primary monitor's centre, to the region overlay's darkened desktop at four points of the
+    whole virtual screen, as in 6."""
+    probe = ScreenProbe(session.env["DISPLAY"])
+    try:
+        points = telling_points(probe, session.layout.screen_size)
+        pointer = session.layout.to_x(centre(session.layout.primary.rect))
+        return spread(overlay_openings(session, build, monitors_shots(session), probe, points,
+                                       presses, pointer))
+    finally:
+        probe.close()
 
 
 # What is measured on each layout: (name, function(session, build, picture, presses) ->
 # dict(median, low, high) in ms).
-MONITOR_MEASURES = (("press → captured, desktop shot", press_to_captured),)
+MONITOR_MEASURES = (("press → captured, desktop shot", press_to_captured),
+                    ("press → overlay shown, region overlay", press_to_overlay_shown))
 
 
 def bench_monitors(out_dir, build, pictures_dir, presses):

@@ -22,9 +22,12 @@ ONE_ABOVE_CASES = RangeCases(
         ("the primary monitor's top row", (440, 0), 0),
     ],
     windows=[
+        ("on the primary monitor", "noise", (200, 150, 900, 650)),
         ("on the monitor above", "noise", (100, -900, 700, -400)),
         ("across the monitor above and the primary, over the gap right of the upper one",
          "noise", (900, -200, 1400, 300)),
+        ("partly off every monitor: over the gap left of the primary", "noise",
+         (-400, -300, 300, 300)),
         ("maximised on the primary: cut to its work area, without the task bar", "maximized",
          (-8, -8, 1608, 908)),
         ("maximised on the monitor above: cut to its work area", "maximized",
