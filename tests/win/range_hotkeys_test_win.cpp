@@ -197,6 +197,13 @@ class RangeHotKeysTest : public frame_test::FrameTest {
                WaitFor([&] { return frame.Frame()->RunningEncoders.load() == 0; });
     }
 
+    // Held keys take series at the shortest interval; the menu holds the whole desktop.
+    void UseContinuousMode() {
+        App().Continuous = 1;
+        App().ContinuousInerval = 30;
+        App().ScreenShotRange = RANGE_DESKTOP;
+    }
+
     // A visible window of a known size in the foreground, for the active-window range.
     void ShowForegroundWindow() {
         window = ::CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE,
@@ -296,9 +303,7 @@ TEST_F(RangeHotKeysTest, EachRangesKeyTakesAShotOfItsRangeWhateverRangeTheMenuHo
 }
 
 TEST_F(RangeHotKeysTest, AHeldRangeKeyInContinuousModeTakesASeriesOfItsRange) {
-    App().Continuous = 1;
-    App().ContinuousInerval = 30;
-    App().ScreenShotRange = RANGE_DESKTOP;
+    UseContinuousMode();
     FrameThread frame;
     ASSERT_TRUE(frame.Created());
     CMainFrame& mainFrame = *frame.Frame();
@@ -427,9 +432,7 @@ TEST_F(RangeHotKeysTest, AKeyThatCannotBeHadShowsItsConflictAloneAndEveryOtherKe
 }
 
 TEST_F(RangeHotKeysTest, WhileTheOverlayIsOpenOrAHeldSeriesRunsARangesKeyDoesNothingAsTheMainOne) {
-    App().Continuous = 1;
-    App().ContinuousInerval = 30;
-    App().ScreenShotRange = RANGE_DESKTOP;
+    UseContinuousMode();
     FrameThread frame;
     ASSERT_TRUE(frame.Created());
     CMainFrame& mainFrame = *frame.Frame();
