@@ -10,7 +10,7 @@ import unittest
 
 from harness.screen import Image
 from harness.testcase import MireloTestCase
-from harness.waits import scaled, wait_for
+from harness.waits import wait_for
 from test_dialogs import SettingsDialogUser
 from test_hotkey import HotKeyUser, shot_files
 from test_preset_region import wait_for_overlay
@@ -169,8 +169,10 @@ class RangeHotKeyTest(HotKeyUser, SettingsDialogUser, MireloTestCase):
         self.assertEqual(window_texts(self, RANGE_TITLE).count("なし"), len(RANGE_ITEMS))
         self.close_dialogs()
         self.keyboard.key("alt+F12")
-        time.sleep(scaled(3))
-        self.assertEqual(sorted(shot_files(self.folder)), [0], "the removed key still shoots")
+        # The program serves its keys in the order they are pressed: a shot of the removed key
+        # would be number 1, of the window, before the main hotkey's of the whole screen.
+        self.press_and_compare_with_screen(1)
+        self.assertEqual(sorted(shot_files(self.folder)), [0, 1], "the removed key still shoots")
 
     def test_key_that_another_program_holds_shows_the_error_and_opens_the_dialog(self):
         self.assertEqual(self.start_helper("hotkey", str(MOD_ALT), str(VK_F12)), "registered")

@@ -197,6 +197,13 @@ class RangeHotKeysTest : public frame_test::FrameTest {
                WaitFor([&] { return frame.Frame()->RunningEncoders.load() == 0; });
     }
 
+    // Held keys take series at the shortest interval; the menu holds the whole desktop.
+    void UseContinuousMode() {
+        App().Continuous = 1;
+        App().ContinuousInerval = 30;
+        App().ScreenShotRange = RANGE_DESKTOP;
+    }
+
     // A visible window of a known size in the foreground, for the active-window range.
     void ShowForegroundWindow() {
         window = ::CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE,
@@ -227,6 +234,12 @@ class RangeHotKeysTest : public frame_test::FrameTest {
 
 HWND OpenCover() {
     return ::FindWindowW(L"MireloDesktopCover", nullptr);
+}
+
+// The overlay is kept hidden between openings: shown means open.
+bool CoverShown() {
+    HWND cover = OpenCover();
+    return cover != nullptr && ::IsWindowVisible(cover);
 }
 
 }  // namespace
@@ -290,9 +303,7 @@ TEST_F(RangeHotKeysTest, EachRangesKeyTakesAShotOfItsRangeWhateverRangeTheMenuHo
 }
 
 TEST_F(RangeHotKeysTest, AHeldRangeKeyInContinuousModeTakesASeriesOfItsRange) {
-    App().Continuous = 1;
-    App().ContinuousInerval = 30;
-    App().ScreenShotRange = RANGE_DESKTOP;
+    UseContinuousMode();
     FrameThread frame;
     ASSERT_TRUE(frame.Created());
     CMainFrame& mainFrame = *frame.Frame();
@@ -418,4 +429,61 @@ TEST_F(RangeHotKeysTest, AKeyThatCannotBeHadShowsItsConflictAloneAndEveryOtherKe
             ::DeleteFileW(shot.c_str());
         }
     }
+}
+
+TEST_F(RangeHotKeysTest, WhileTheOverlayIsOpenOrAHeldSeriesRunsARangesKeyDoesNothingAsTheMainOne) {
+    UseContinuousMode();
+    FrameThread frame;
+    ASSERT_TRUE(frame.Created());
+    CMainFrame& mainFrame = *frame.Frame();
+    const RangeHotKey& desktopKey = App().RangeHotKeys[RANGE_DESKTOP];
+    const RangeHotKey& regionKey = App().RangeHotKeys[RANGE_ASK_EACH_TIME];
+    const RangeHotKey& presetKey = App().RangeHotKeys[RANGE_PRESET];
+    // The frame's keys share their modifiers: while one is held, another one's key alone is
+    // that key's press, and the held series goes on watching its own.
+    ASSERT_EQ(presetKey.Modifier, frame_test::TEST_HOTKEY_MODIFIERS);
+
+    // A series of the main hotkey, with the preset's key pressed while it runs.
+    {
+        HeldKeys held(frame_test::TEST_HOTKEY_MODIFIERS, frame_test::TEST_HOTKEY_KEY);
+        ASSERT_TRUE(WaitFor([&] { return Shots().size() >= 2; })) << "no series";
+        SendKey(static_cast<WORD>(presetKey.VKey), false);
+        SendKey(static_cast<WORD>(presetKey.VKey), true);
+        const size_t pressedAt = Shots().size();
+        ASSERT_TRUE(WaitFor([&] { return Shots().size() >= pressedAt + 2; }))
+            << "the series ended at the other key's press";
+        EXPECT_EQ(mainFrame.ContinuousThreadRunning.load(), 1);
+    }
+    ASSERT_TRUE(WaitFor([&] { return mainFrame.ContinuousThreadRunning.load() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return mainFrame.RunningEncoders.load() == 0; }));
+    for (const std::wstring& shot : Shots()) {
+        EXPECT_EQ(PngSize(shot), ScreenSize()) << "a shot of the preset during the series";
+        ::DeleteFileW(shot.c_str());
+    }
+    // Single shots from now on, so that a tap takes one shot however long it is held.
+    ASSERT_TRUE(frame.Call(WM_COMMAND, ID_CONTINUOUS, 0));
+    ASSERT_EQ(App().Continuous, 0);
+
+    // The overlay of the region's key, and that key and another pressed while it is open.
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(testing::Message() << "opening " << opening);
+        Press(regionKey);
+        ASSERT_TRUE(WaitFor([] { return CoverShown(); })) << "no overlay";
+        ASSERT_TRUE(frame.Call(WM_NULL, 0, 0));
+        ASSERT_EQ(mainFrame.CoverWindowOpen, 1);
+        Press(regionKey);
+        Press(desktopKey);
+        // The hotkeys' messages are posted as the keys go in, before this one.
+        ::PostMessageW(OpenCover(), WM_KEYDOWN, VK_ESCAPE, 0);
+        ASSERT_TRUE(
+            WaitFor([&] { return frame.Call(WM_NULL, 0, 0) && mainFrame.CoverWindowOpen == 0; }));
+        EXPECT_FALSE(CoverShown());
+        EXPECT_TRUE(Shots().empty()) << "a press while the overlay was open took a shot";
+    }
+    // Served again once it has closed; a shot had either press taken comes before this one.
+    Press(desktopKey);
+    ASSERT_TRUE(WaitForShots(frame, 1));
+    const std::vector<std::wstring> shots = Shots();
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(PngSize(shots[0]), ScreenSize());
 }
