@@ -20,6 +20,7 @@
 #include "capture/capture_worker_win.h"
 #include "encode/image_encoding_win.h"
 #include "framework/gdiplus_win.h"
+#include "framework/unique_handle_win.h"
 #include "overlay/desktop_cover_wnd_win.h"
 #include "overlay/region_choice_win.h"
 #include "tests/win/engine_test_frame_win.h"
@@ -122,9 +123,8 @@ class RefusedCopyTest : public EngineTest {
                                                      frame->QuitEvent.Get());
         ASSERT_TRUE(target && target->MemoryDC != nullptr);
         const RECT all{0, 0, 1 << 14, 1 << 14};
-        HBRUSH brush = ::CreateSolidBrush(SOIL_COLOUR);
-        ::FillRect(target->MemoryDC, &all, brush);
-        ::DeleteObject(brush);
+        const fw::UniqueBrush brush(::CreateSolidBrush(SOIL_COLOUR));
+        ::FillRect(target->MemoryDC, &all, brush.Get());
         ::GdiFlush();
     }
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "framework/unique_handle_win.h"
 #include "tests/win/engine_test_frame_win.h"
 
 namespace test_windows {
@@ -59,9 +60,8 @@ class SolidWindow {
         if (message == WM_PAINT && self != nullptr) {
             PAINTSTRUCT paint{};
             HDC dc = ::BeginPaint(window, &paint);
-            HBRUSH brush = ::CreateSolidBrush(self->colour_);
-            ::FillRect(dc, &paint.rcPaint, brush);
-            ::DeleteObject(brush);
+            const fw::UniqueBrush brush(::CreateSolidBrush(self->colour_));
+            ::FillRect(dc, &paint.rcPaint, brush.Get());
             ::EndPaint(window, &paint);
             return 0;
         }

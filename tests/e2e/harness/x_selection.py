@@ -28,7 +28,7 @@ class _ClientIdSpec(ctypes.Structure):
 
 
 class _ClientIdValue(ctypes.Structure):
-    _fields_ = [("spec", _ClientIdSpec), ("length", ctypes.c_long), ("value", ctypes.c_void_p)]
+    _fields_ = [("id", _ClientIdSpec), ("length", ctypes.c_long), ("value", ctypes.c_void_p)]
 
 
 def _library(name, soname):
@@ -70,16 +70,16 @@ def _client_pid(connection, window):
                                         ctypes.POINTER(_ClientIdSpec),
                                         ctypes.POINTER(ctypes.c_long),
                                         ctypes.POINTER(ctypes.POINTER(_ClientIdValue))]
-    spec = _ClientIdSpec(window, _XRES_CLIENT_ID_PID_MASK)
+    wanted = _ClientIdSpec(window, _XRES_CLIENT_ID_PID_MASK)
     count = ctypes.c_long(0)
     values = ctypes.POINTER(_ClientIdValue)()
-    if xres.XResQueryClientIds(connection, 1, ctypes.byref(spec), ctypes.byref(count),
+    if xres.XResQueryClientIds(connection, 1, ctypes.byref(wanted), ctypes.byref(count),
                                ctypes.byref(values)) != 0:
         return None
     pid = None
     for i in range(count.value):
         value = values[i]
-        if value.spec.mask & _XRES_CLIENT_ID_PID_MASK and value.length == 4 and value.value:
+        if value.id.mask & _XRES_CLIENT_ID_PID_MASK and value.length == 4 and value.value:
             pid = ctypes.cast(value.value, ctypes.POINTER(ctypes.c_uint32))[0]
     if count.value:
         xres.XResClientIdsDestroy.argtypes = [ctypes.c_long, ctypes.POINTER(_ClientIdValue)]
